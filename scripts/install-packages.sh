@@ -1,0 +1,17 @@
+#!/bin/sh
+# Installs the Debian packages the build needs, when any of them is missing:
+# apt-get update once, then apt-get install, through sudo when not root.
+set -eu
+packages="cmake g++ make pkg-config libgtest-dev libsnappy-dev libxxhash-dev libbenchmark-dev"
+missing=""
+for p in $packages; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+[ -z "$missing" ] && exit 0
+echo "installing:$missing"
+if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+$sudo apt-get update
+# shellcheck disable=SC2086
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y $missing

@@ -1,0 +1,76 @@
+// The free functions through the shared library's exported symbols.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tamsil.h"
+
+namespace {
+
+bool all_canonical_nan(const Matrix4f32& m) {
+  for (float v : m.m) {
+    if (std::bit_cast<uint32_t>(v) != 0x7FC00000u) return false;
+  }
+  return true;
+}
+
+TEST(FreeExports, VersionsOnEveryCall) {
+  for (int i = 0; i < 2; ++i) {
+    const Version s = version_low_level_stream();
+    EXPECT_EQ(s.major, 2);
+    EXPECT_EQ(s.minor, 0);
+    EXPECT_EQ(s.patch, 0);
+    EXPECT_EQ(s.build, 4660);
+    const Version d = version_tamsil_data();
+    EXPECT_EQ(d.major, 4);
+    EXPECT_EQ(d.minor, 0);
+    EXPECT_EQ(d.patch, 0);
+    EXPECT_EQ(d.build, 4660);
+  }
+}
+
+TEST(FreeExports, MathThroughTheExports) {
+  const Matrix4f32 t = matrix4_from_translation(1, 2, 3);
+  EXPECT_EQ(t.m[12], 1.0f);
+  EXPECT_EQ(t.m[13], 2.0f);
+  EXPECT_EQ(t.m[14], 3.0f);
+  const Vector3f32 axis{0, 0, 1};
+  const Quaternionf32 q = quaternion_from_angle_axis(90.0f, &axis);
+  const Vector3f32 translation{1, 2, 3};
+  const Matrix4f32 m = matrix4_from_translation_rotation(&translation, &q);
+  EXPECT_NEAR(m.m[1], 1.0f, 1e-6f);
+  const Matrix4f32 inv = matrix4_invert(&m);
+  EXPECT_NEAR(inv.m[12], -2.0f, 1e-5f);  // rotating back (1, 2, 3) by -90 degrees about z
+  EXPECT_NEAR(inv.m[13], 1.0f, 1e-5f);
+  EXPECT_NEAR(inv.m[14], -3.0f, 1e-5f);
+}
+
+TEST(FreeExports, NullPointersGiveNaNMatricesAndTheZeroQuaternion) {
+  const Vector3f32 v{1, 2, 3};
+  const Quaternionf32 q{1, {0, 0, 0}};
+  EXPECT_TRUE(all_canonical_nan(matrix4_from_translation_rotation(nullptr, &q)));
+  EXPECT_TRUE(all_canonical_nan(matrix4_from_translation_rotation(&v, nullptr)));
+  EXPECT_TRUE(all_canonical_nan(matrix4_invert(nullptr)));
+  const Quaternionf32 zero = quaternion_from_angle_axis(45.0f, nullptr);
+  EXPECT_EQ(zero.s, 0.0f);
+  EXPECT_EQ(zero.v.x, 0.0f);
+  EXPECT_EQ(zero.v.y, 0.0f);
+  EXPECT_EQ(zero.v.z, 0.0f);
+}
+
+std::vector<std::string> g_messages;
+void collect(LogMessage m) { g_messages.emplace_back(m.message); }
+
+TEST(FreeExports, LoggingExportsInitAndDrain) {
+  init_logging({LogLevel_Trace, 0});
+  g_messages.clear();
+  process_log_messages(&collect);
+  EXPECT_TRUE(g_messages.empty());
+  process_log_messages(nullptr);  // nothing queued, nothing called
+}
+
+}  // namespace
