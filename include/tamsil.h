@@ -136,6 +136,481 @@ typedef struct LogMessage {
 typedef void (*LogCallback)(LogMessage msg);
 
 /* ------------------------------------------------------------------------ */
+/* Slices and optional values                                               */
+/* ------------------------------------------------------------------------ */
+
+/* A slice is a pointer and an element count, passed by value. A slice the
+ * caller passes in is read during the call only; a null data pointer makes it
+ * empty whatever len says. A slice the library returns points into memory of
+ * the handle it came from, valid until the next call on that handle. */
+#define TAMSIL_SLICE(name, type) \
+  typedef struct name {          \
+    const type* data;            \
+    uint64_t len;                \
+  } name
+/* A slice through which the library writes into the caller's memory. */
+#define TAMSIL_SLICE_MUT(name, type) \
+  typedef struct name {              \
+    type* data;                      \
+    uint64_t len;                    \
+  } name
+/* An optional value: the value, then a presence byte (1 present, 0 absent;
+ * when absent the value holds its type's default). */
+#define TAMSIL_OPTION(name, type) \
+  typedef struct name {           \
+    type t;                       \
+    uint8_t is_some;              \
+  } name
+
+TAMSIL_SLICE(Sliceu8, uint8_t);
+TAMSIL_SLICE(Sliceu32, uint32_t);
+TAMSIL_SLICE(Sliceu64, uint64_t);
+TAMSIL_SLICE(Slicei32, int32_t);
+TAMSIL_SLICE(Slicei64, int64_t);
+TAMSIL_SLICE(SliceVector3f32, Vector3f32);
+TAMSIL_SLICE_MUT(SliceMuti64, int64_t);
+TAMSIL_OPTION(Optionu32, uint32_t);
+
+/* ------------------------------------------------------------------------ */
+/* Tracks, selectors and recording information                              */
+/* ------------------------------------------------------------------------ */
+
+/* The handle of one track inside a recording, valid only for the recording
+ * or query session that produced it. Read as a little-endian u64 it is
+ * id << 32 | _unused2 << 24 | _unused1 << 16 | size_of. */
+typedef struct TrackHandle {
+  uint16_t size_of; /* byte length of one element */
+  uint8_t _unused1; /* flags for later use, 0 */
+  uint8_t _unused2; /* flags for later use, 0 */
+  uint32_t id;      /* number of the track within its recording */
+} TrackHandle;
+
+/* The bit representation of a track's elements. */
+TAMSIL_ENUM(WellKnownType){
+    WellKnownType_Unknown = 0,
+    WellKnownType_F32 = 1,
+};
+
+/* A caller's description of a generic track: class and property names of at
+ * most 32 bytes each (NUL-terminated), entity, user and element length. */
+typedef struct Descriptor {
+  const char* cls;
+  const char* prop;
+  uint64_t entity_id;
+  uint64_t user;
+  uint16_t len;
+  WellKnownType well_known_type;
+} Descriptor;
+
+typedef struct WellKnownTypedTrack {
+  TrackHandle track_handle;
+  WellKnownType track_type;
+} WellKnownTypedTrack;
+
+typedef struct TrackedWellKnownInfo {
+  const char* cls;
+  const char* prop;
+  uint64_t entity;
+  uint64_t user;
+} TrackedWellKnownInfo;
+
+/* The well-known tracks a recording can contain. */
+TAMSIL_ENUM(TrackedData){
+    TrackedData_CameraPose = 0,
+    TrackedData_StereoViews = 1,
+    TrackedData_StereoProjections = 2,
+    TrackedData_FrameNumber = 3,
+    TrackedData_GazeDeviceTime = 4,
+    TrackedData_GazeCombined = 5,
+    TrackedData_GazeBinocular = 6,
+    TrackedData_GazeConvergenceDistance = 7,
+    TrackedData_GazePositionGuide = 8,
+    TrackedData_GazePupilSize = 9,
+    TrackedData_GazeBlinkState = 10,
+    TrackedData_GazeEntrancePupil = 11,
+    TrackedData_Objects = 12,
+    TrackedData_Meshes = 13,
+    TrackedData_Colliders = 14,
+    TrackedData_Images = 15,
+    TrackedData_Gizmos = 16,
+    TrackedData_Videos = 17,
+    TrackedData_ControllerPose = 18,
+    TrackedData_ControllerButtons = 19,
+};
+
+/* The time span of a recording, in microseconds. */
+typedef struct RecordingInformation {
+  int64_t duration;
+  int64_t first;
+  int64_t last;
+} RecordingInformation;
+
+/* A user and the time stamp of an event (microseconds). */
+typedef struct UserAtTime {
+  uint64_t user_id;
+  int64_t time;
+} UserAtTime;
+
+/* A user and an inclusive time range (microseconds). */
+typedef struct UserInTimeRange {
+  uint64_t user_id;
+  int64_t first_inclusive;
+  int64_t last_inclusive;
+} UserInTimeRange;
+
+/* ------------------------------------------------------------------------ */
+/* Gaze records (in the eye tracker's local space)                          */
+/* ------------------------------------------------------------------------ */
+
+typedef struct EyeTrackerDeviceTimestamp {
+  uint64_t time_stamp;
+} EyeTrackerDeviceTimestamp;
+
+typedef struct ConvergenceDistance {
+  float distance_m;
+} ConvergenceDistance;
+
+typedef struct CombinedGaze {
+  Rayf32 gaze;
+} CombinedGaze;
+
+typedef struct BinocularGaze {
+  Rayf32 left;
+  Rayf32 right;
+} BinocularGaze;
+
+typedef struct PositionGuide {
+  Point2f32 left;
+  Point2f32 right;
+} PositionGuide;
+
+typedef struct PupilSizeAbsolute {
+  float left_mm;
+  float right_mm;
+} PupilSizeAbsolute;
+
+TAMSIL_ENUM(BlinkStatePerEye){
+    BlinkStatePerEye_Invalid = 0,
+    BlinkStatePerEye_Open = 1,
+    BlinkStatePerEye_Close = 2,
+};
+
+typedef struct BlinkState {
+  BlinkStatePerEye left;
+  BlinkStatePerEye right;
+} BlinkState;
+
+typedef struct EntrancePupilData {
+  Vector3f32 left;
+  Vector3f32 right;
+} EntrancePupilData;
+
+/* ------------------------------------------------------------------------ */
+/* Scene records                                                            */
+/* ------------------------------------------------------------------------ */
+
+/* Local-to-world transform of the camera between both eyes (the head). */
+typedef struct CameraPose {
+  Matrix4f32 camera_to_world_matrix;
+} CameraPose;
+
+/* World-to-camera (view) matrix of each eye. */
+typedef struct StereoViews {
+  Matrix4f32 left;
+  Matrix4f32 right;
+} StereoViews;
+
+/* Projection of each eye, OpenGL convention. */
+typedef struct StereoProjections {
+  Matrix4f32 left;
+  Matrix4f32 right;
+} StereoProjections;
+
+typedef struct EntityFrameTransform {
+  Matrix4f32 local_to_world_matrix;
+} EntityFrameTransform;
+
+typedef struct ObjectPose {
+  uint64_t object_id;
+  EntityFrameTransform frame_transform;
+} ObjectPose;
+
+typedef struct ObjectMesh {
+  uint64_t object_id;
+  uint64_t mesh_id;
+} ObjectMesh;
+
+typedef struct InstanceLifetime {
+  uint64_t instance_id;
+  uint8_t enabled; /* boolean */
+} InstanceLifetime;
+
+/* label_len: ignored when storing; on reading, the label's length including
+ * its terminating NUL. */
+typedef struct EntityLabelID {
+  uint64_t entity;
+  uint32_t label_len;
+} EntityLabelID;
+
+typedef struct EntityLabel {
+  EntityLabelID meta;
+  const char* label; /* NUL-terminated ASCII */
+} EntityLabel;
+
+TAMSIL_ENUM(ColliderType){
+    ColliderType_Physical = 1,
+    ColliderType_Trigger = 2,
+};
+
+/* There is no shape type 4. */
+TAMSIL_ENUM(ShapeType){
+    ShapeType_Point = 1, ShapeType_Line = 2, ShapeType_Triangle = 3,
+    ShapeType_AABB = 5, ShapeType_Sphere = 6,
+};
+
+/* A geometry of up to three points, read by shape_type: a point; a line from
+ * points[0] to points[1]; a triangle's corners; an AABB with its centre at
+ * points[0] and its full extent along x, y and z in points[1]; a sphere with
+ * its centre at points[0], whose radius the gaze hit test takes from
+ * points[1].x. */
+typedef struct Shape {
+  ShapeType shape_type;
+  Point3f32 points[3];
+} Shape;
+
+typedef struct ColliderShape {
+  uint64_t collider_id;
+  uint64_t object_id;
+  ColliderType collider_type;
+  Shape shape;
+} ColliderShape;
+
+typedef struct ColliderPose {
+  uint64_t collider_id;
+  EntityFrameTransform frame_transform;
+} ColliderPose;
+
+typedef struct ColorRGB {
+  uint8_t r;
+  uint8_t g;
+  uint8_t b;
+} ColorRGB;
+
+typedef struct Gizmo3D {
+  uint64_t gizmo_id;
+  Shape simple_geometry;
+  EntityFrameTransform frame_transform;
+  ColorRGB color;
+} Gizmo3D;
+
+/* ------------------------------------------------------------------------ */
+/* Controllers, meshes, images and video                                    */
+/* ------------------------------------------------------------------------ */
+
+TAMSIL_ENUM(XRInputDevice){
+    XRInputDevice_Unknown = 0, XRInputDevice_Left = 1, XRInputDevice_Right = 2,
+    XRInputDevice_Gamepad = 3, XRInputDevice_Other = 4,
+};
+
+/* Button states following Unity's XR Input; every button is a boolean byte. */
+typedef struct ControllerButtonState {
+  XRInputDevice device;
+  uint8_t primary_button;
+  uint8_t primary_touch;
+  uint8_t primary_2d_axis_click;
+  uint8_t primary_2d_axis_touch;
+  uint8_t secondary_button;
+  uint8_t secondary_touch;
+  uint8_t secondary_2d_axis_click;
+  uint8_t secondary_2d_axis_touch;
+  uint8_t trigger_button;
+  uint8_t grip_button;
+  uint8_t menu_button;
+} ControllerButtonState;
+
+typedef struct ControllerPose {
+  XRInputDevice device;
+  EntityFrameTransform transform;
+} ControllerPose;
+
+typedef struct Mesh {
+  uint64_t mesh_id;
+  SliceVector3f32 vertices;
+  Slicei32 indices;
+} Mesh;
+
+TAMSIL_ENUM(ImageFormat){
+    ImageFormat_Unknown = 0,
+    ImageFormat_RawMonochromeU8 = 1, /* 8 bits per pixel, row major, 0 black */
+};
+
+typedef struct FrameDimension {
+  uint32_t width;
+  uint32_t height;
+} FrameDimension;
+
+typedef struct ImageDescriptor {
+  uint8_t track;
+  ImageFormat format;
+  FrameDimension dimensions;
+  uint32_t image_data_length;
+} ImageDescriptor;
+
+typedef struct ImageData {
+  ImageDescriptor descriptor;
+  Sliceu8 data;
+} ImageData;
+
+TAMSIL_ENUM(VideoFormat){
+    VideoFormat_Unknown = 0,
+    VideoFormat_CommonVideoH264v1 = 1,
+};
+
+TAMSIL_ENUM(VideoTrack){
+    VideoTrack_Unknown = 0,
+    VideoTrack_RenderedGame = 1,
+};
+
+TAMSIL_ENUM(FrameType){
+    FrameType_Unknown = 0,
+    FrameType_Init = 1,
+    FrameType_KeyFrame = 2,
+    FrameType_DependsOnPrior = 3,
+};
+
+/* rendered_time: microseconds of the game engine when the frame was taken. */
+typedef struct FrameMeta {
+  FrameType frame_type;
+  uint32_t frame_id;
+  Optionu32 depends_on;
+  int64_t rendered_time;
+} FrameMeta;
+
+typedef struct VideoFrameDescriptor {
+  VideoTrack track;
+  VideoFormat format;
+  FrameDimension dimensions;
+  FrameMeta common_meta;
+} VideoFrameDescriptor;
+
+typedef struct VideoFrame {
+  VideoFrameDescriptor meta;
+  Sliceu8 data;
+} VideoFrame;
+
+/* ------------------------------------------------------------------------ */
+/* Query results                                                            */
+/* ------------------------------------------------------------------------ */
+
+TAMSIL_SLICE(SliceTrackedData, TrackedData);
+TAMSIL_SLICE(SliceWellKnownTypedTrack, WellKnownTypedTrack);
+TAMSIL_SLICE(SliceTrackedWellKnownInfo, TrackedWellKnownInfo);
+TAMSIL_SLICE(SliceMesh, Mesh);
+TAMSIL_SLICE(SliceEntityLabel, EntityLabel);
+TAMSIL_SLICE(SliceInstanceLifetime, InstanceLifetime);
+TAMSIL_SLICE(SliceObjectPose, ObjectPose);
+TAMSIL_SLICE(SliceObjectMesh, ObjectMesh);
+TAMSIL_SLICE(SliceCameraPose, CameraPose);
+TAMSIL_SLICE(SliceStereoProjections, StereoProjections);
+TAMSIL_SLICE(SliceStereoViews, StereoViews);
+TAMSIL_SLICE(SliceColliderShape, ColliderShape);
+TAMSIL_SLICE(SliceColliderPose, ColliderPose);
+TAMSIL_SLICE(SliceGizmo3D, Gizmo3D);
+TAMSIL_SLICE(SliceImageData, ImageData);
+TAMSIL_SLICE(SliceControllerButtonState, ControllerButtonState);
+TAMSIL_SLICE(SliceControllerPose, ControllerPose);
+TAMSIL_SLICE(SliceVideoFrame, VideoFrame);
+
+/* One sample and its time stamp (microseconds). */
+#define TAMSIL_TIME_VALUE(name, type) \
+  typedef struct name {               \
+    int64_t time;                     \
+    type value;                       \
+  } name
+
+TAMSIL_TIME_VALUE(TimeValueCombinedGaze, CombinedGaze);
+TAMSIL_TIME_VALUE(TimeValueBinocularGaze, BinocularGaze);
+TAMSIL_TIME_VALUE(TimeValueEyeTrackerDeviceTimestamp, EyeTrackerDeviceTimestamp);
+TAMSIL_TIME_VALUE(TimeValueConvergenceDistance, ConvergenceDistance);
+TAMSIL_TIME_VALUE(TimeValuePositionGuide, PositionGuide);
+TAMSIL_TIME_VALUE(TimeValuePupilSizeAbsolute, PupilSizeAbsolute);
+TAMSIL_TIME_VALUE(TimeValueBlinkState, BlinkState);
+TAMSIL_TIME_VALUE(TimeValueEntrancePupilData, EntrancePupilData);
+
+TAMSIL_OPTION(OptionBinocularGaze, BinocularGaze);
+TAMSIL_OPTION(OptionPupilSizeAbsolute, PupilSizeAbsolute);
+TAMSIL_OPTION(OptionConvergenceDistance, ConvergenceDistance);
+TAMSIL_OPTION(OptionEntrancePupilData, EntrancePupilData);
+TAMSIL_OPTION(OptionTimeValueCombinedGaze, TimeValueCombinedGaze);
+TAMSIL_OPTION(OptionTimeValueBinocularGaze, TimeValueBinocularGaze);
+TAMSIL_OPTION(OptionTimeValueEyeTrackerDeviceTimestamp, TimeValueEyeTrackerDeviceTimestamp);
+TAMSIL_OPTION(OptionTimeValueConvergenceDistance, TimeValueConvergenceDistance);
+TAMSIL_OPTION(OptionTimeValuePositionGuide, TimeValuePositionGuide);
+TAMSIL_OPTION(OptionTimeValuePupilSizeAbsolute, TimeValuePupilSizeAbsolute);
+TAMSIL_OPTION(OptionTimeValueBlinkState, TimeValueBlinkState);
+TAMSIL_OPTION(OptionTimeValueEntrancePupilData, TimeValueEntrancePupilData);
+/* An absent descriptor holds frame_type Init and zeros elsewhere. */
+TAMSIL_OPTION(OptionVideoFrameDescriptor, VideoFrameDescriptor);
+TAMSIL_OPTION(OptionVideoFrame, VideoFrame);
+
+/* A series: times[i] is the time stamp of values[i]; both have one length. */
+#define TAMSIL_TIMES_VALUES(name, values_slice) \
+  typedef struct name {                         \
+    Slicei64 times;                             \
+    values_slice values;                        \
+  } name
+
+TAMSIL_TIMES_VALUES(TimesValuesInstanceLifetime, SliceInstanceLifetime);
+TAMSIL_TIMES_VALUES(TimesValuesObjectPose, SliceObjectPose);
+TAMSIL_TIMES_VALUES(TimesValuesObjectMesh, SliceObjectMesh);
+TAMSIL_TIMES_VALUES(TimesValuesu32, Sliceu32);
+TAMSIL_TIMES_VALUES(TimesValuesCameraPose, SliceCameraPose);
+TAMSIL_TIMES_VALUES(TimesValuesStereoProjections, SliceStereoProjections);
+TAMSIL_TIMES_VALUES(TimesValuesStereoViews, SliceStereoViews);
+TAMSIL_TIMES_VALUES(TimesValuesColliderShape, SliceColliderShape);
+TAMSIL_TIMES_VALUES(TimesValuesColliderPose, SliceColliderPose);
+TAMSIL_TIMES_VALUES(TimesValuesGizmo3D, SliceGizmo3D);
+
+/* ------------------------------------------------------------------------ */
+/* View selectors, connection state, handles and callbacks                  */
+/* ------------------------------------------------------------------------ */
+
+TAMSIL_ENUM(LookedAtWith){
+    LookedAtWith_LeftEye = 0,
+    LookedAtWith_RightEye = 1,
+    LookedAtWith_EitherEye = 2,
+    LookedAtWith_BothEyes = 3,
+};
+
+TAMSIL_ENUM(CoordinateSystem){
+    CoordinateSystem_World = 0,
+    CoordinateSystem_Head = 1,
+};
+
+/* Whether a connection's stream headers have arrived. */
+TAMSIL_ENUM(ConnectionReadyState){
+    ConnectionReadyState_NotReady = 0,
+    ConnectionReadyState_HeadersReady = 1,
+};
+
+/* One recording source (a file, stacked files or a TCP endpoint). */
+typedef struct WorldConnector WorldConnector;
+/* A reader over a recording source. */
+typedef struct WorldReader WorldReader;
+/* The view of one user's recorded world at a chosen moment. */
+typedef struct WorldView WorldView;
+/* A recorder writing to a file, a callback or one TCP client. */
+typedef struct WorldWriter WorldWriter;
+/* A list of recording paths stacked into one recording. */
+typedef struct MultipleFiles MultipleFiles;
+
+/* Receives reader errors, with the user data given at registration. */
+typedef void (*ErrorCallback)(Error error, void* user_data);
+/* Receives every write of a callback writer's stream, in order; the bytes
+ * are valid during the call only. */
+typedef void (*DataCallback)(Sliceu8 data);
+
+/* ------------------------------------------------------------------------ */
 /* Free functions                                                           */
 /* ------------------------------------------------------------------------ */
 
