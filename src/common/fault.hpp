@@ -24,7 +24,7 @@ class InternalFault : public std::exception {
 }  // namespace tamsil
 
 // Throws an InternalFault with `message` unless `condition` holds.
-#define TAMSIL_CHECK(condition, message)                       \
-  do {                                                         \
-    if (!(condition)) ::tamsil::internal_fault(message);       \
+#define TAMSIL_CHECK(condition, message)                 \
+  do {                                                   \
+    if (!(condition)) ::tamsil::internal_fault(message); \
   } while (0)

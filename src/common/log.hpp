@@ -42,10 +42,10 @@ void write(uint32_t level, std::string message, const char* file, uint32_t line)
 }  // namespace tamsil::log
 
 // Logs cat(args...) at `level` (a LogLevel) when that level is enabled.
-#define TAMSIL_LOG(level, ...)                                                       \
-  do {                                                                               \
-    if (::tamsil::log::enabled(static_cast<uint32_t>(level))) {                      \
-      ::tamsil::log::write(static_cast<uint32_t>(level), ::tamsil::cat(__VA_ARGS__), \
-                           __FILE__, __LINE__);                                      \
-    }                                                                                \
+#define TAMSIL_LOG(level, ...)                                                                 \
+  do {                                                                                         \
+    if (::tamsil::log::enabled(static_cast<uint32_t>(level))) {                                \
+      ::tamsil::log::write(static_cast<uint32_t>(level), ::tamsil::cat(__VA_ARGS__), __FILE__, \
+                           __LINE__);                                                          \
+    }                                                                                          \
   } while (0)

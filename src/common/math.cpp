@@ -46,15 +46,15 @@ Matrix4f32 from_translation_rotation(const Vector3f32& t, const Quaternionf32& q
   const float wx = w * x2, wy = w * y2, wz = w * z2;
 
   Matrix4f32 rotation{};
-  rotation.m[0] = (1.0f - yy) - zz;  // R00
-  rotation.m[1] = xy + wz;           // R10
-  rotation.m[2] = xz - wy;           // R20
-  rotation.m[4] = xy - wz;           // R01
-  rotation.m[5] = (1.0f - xx) - zz;  // R11
-  rotation.m[6] = yz + wx;           // R21
-  rotation.m[8] = xz + wy;           // R02
-  rotation.m[9] = yz - wx;           // R12
-  rotation.m[10] = (1.0f - xx) - yy; // R22
+  rotation.m[0] = (1.0f - yy) - zz;   // R00
+  rotation.m[1] = xy + wz;            // R10
+  rotation.m[2] = xz - wy;            // R20
+  rotation.m[4] = xy - wz;            // R01
+  rotation.m[5] = (1.0f - xx) - zz;   // R11
+  rotation.m[6] = yz + wx;            // R21
+  rotation.m[8] = xz + wy;            // R02
+  rotation.m[9] = yz - wx;            // R12
+  rotation.m[10] = (1.0f - xx) - yy;  // R22
   rotation.m[15] = 1.0f;
 
   const Matrix4f32 translation = from_translation(t.x, t.y, t.z);

@@ -94,13 +94,13 @@ inline Status ok_status() { return Status(); }
 
 // Evaluates `expr` (a Result); on error returns the error from the enclosing
 // function, otherwise yields the value.
-#define TAMSIL_TRY(expr)                                   \
-  ({                                                       \
-    auto&& tamsil_try_result_ = (expr);                    \
-    if (!tamsil_try_result_.ok()) {                        \
-      return std::move(tamsil_try_result_).error();        \
-    }                                                      \
-    std::move(tamsil_try_result_).value();                 \
+#define TAMSIL_TRY(expr)                            \
+  ({                                                \
+    auto&& tamsil_try_result_ = (expr);             \
+    if (!tamsil_try_result_.ok()) {                 \
+      return std::move(tamsil_try_result_).error(); \
+    }                                               \
+    std::move(tamsil_try_result_).value();          \
   })
 
 // Like TAMSIL_TRY, but first puts `text` in front of the error's chain.

@@ -7,8 +7,8 @@
 
 #include "tamsil.h"
 
-#define TAMSIL_ABI_STRUCT(T, size)                          \
-  static_assert(sizeof(T) == (size), #T " size");           \
+#define TAMSIL_ABI_STRUCT(T, size)                            \
+  static_assert(sizeof(T) == (size), #T " size");             \
   static_assert(std::is_trivially_copyable_v<T>, #T " copy"); \
   static_assert(std::is_standard_layout_v<T>, #T " layout")
 #define TAMSIL_ABI_FIELD(T, field, offset) \
@@ -158,8 +158,9 @@ static_assert(ShapeType_Point == 1 && ShapeType_Triangle == 3 && ShapeType_AABB 
 static_assert(ColliderType_Physical == 1 && ColliderType_Trigger == 2);
 static_assert(TrackedData_Meshes == 13 && TrackedData_ControllerButtons == 19);
 static_assert(XRInputDevice_Other == 4 && FrameType_DependsOnPrior == 3);
-static_assert(Error_Ok == 0 && Error_NullPointerPassed == 1 && Error_Panic == 2 && Error_Error == 3);
-static_assert(LogLevel_Off == 0 && LogLevel_Error == 1 && LogLevel_Warn == 2 && LogLevel_Info == 3 &&
-              LogLevel_Debug == 4 && LogLevel_Trace == 5);
+static_assert(Error_Ok == 0 && Error_NullPointerPassed == 1 && Error_Panic == 2 &&
+              Error_Error == 3);
+static_assert(LogLevel_Off == 0 && LogLevel_Error == 1 && LogLevel_Warn == 2 &&
+              LogLevel_Info == 3 && LogLevel_Debug == 4 && LogLevel_Trace == 5);
 
 TEST(HeaderLayout, IsCheckedAtCompileTime) { SUCCEED(); }
