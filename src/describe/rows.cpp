@@ -114,16 +114,21 @@ TypeDescription build_option(std::string_view c_name, Builder element) {
                                                           std::string(kEmptyNamespace)});
 }
 
-TypeDescription build_callback(std::string_view name, std::span<const std::string_view> names,
-                               std::span<const Builder> params, Builder result) {
-  TAMSIL_CHECK(names.size() == params.size(), "a callback names each of its parameters");
+Signature build_signature(std::span<const std::string_view> names, std::span<const Builder> params,
+                          Builder result) {
+  TAMSIL_CHECK(names.size() == params.size(), "a signature names each of its parameters");
   Signature signature{{}, result()};
   signature.params.reserve(params.size());
   for (size_t i = 0; i < params.size(); ++i) {
     signature.params.push_back(ParameterDescription{std::string(names[i]), params[i]()});
   }
+  return signature;
+}
+
+TypeDescription build_callback(std::string_view name, std::span<const std::string_view> names,
+                               std::span<const Builder> params, Builder result) {
   return TypeDescription::pattern(
-      PatternType{CallbackPattern{std::string(name), std::move(signature)}});
+      PatternType{CallbackPattern{std::string(name), build_signature(names, params, result)}});
 }
 
 TypeDescription build_pattern_without_members(PatternKind kind) {

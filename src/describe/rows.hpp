@@ -15,13 +15,16 @@
 // The rows are checked against the header at compile time: a field row names
 // the member itself (a misspelled member does not compile), its type is the
 // member's decltype, the rows of a structure must name every field of it in
-// offset order, and a variant row takes the C enumerator, so its value is the
-// one the header declares. Every builder returns a new description that its
-// caller owns; nothing is cached or shared between calls.
+// offset order, a variant row takes the C enumerator of its own enumeration,
+// so its value is the one the header declares, and a slice or option must
+// have the layout of one. When a description is built, a composed generic
+// name that differs from the C name is an internal fault. Every builder
+// returns a new description that its caller owns; nothing is cached or shared
+// between calls.
 //
-// The rows live in headers (one per group of types) that are included in the
-// order of the header's declarations, so that every row comes after the rows
-// of the types it contains.
+// The rows live in headers, one per group of types; each includes the row
+// headers of the types its rows contain, so that a row always comes after the
+// rows it uses.
 #pragma once
 
 #include <cstddef>
@@ -100,39 +103,38 @@ TypeDescription build_opaque(std::string_view name, std::string_view ns, std::st
 // composed name.
 TypeDescription build_slice(PatternKind kind, std::string_view c_name, Builder element);
 TypeDescription build_option(std::string_view c_name, Builder element);
+// A signature: the result first, then each parameter (names[i], params[i]())
+// in order.
+Signature build_signature(std::span<const std::string_view> names, std::span<const Builder> params,
+                          Builder result);
 TypeDescription build_callback(std::string_view name, std::span<const std::string_view> names,
                                std::span<const Builder> params, Builder result);
 TypeDescription build_pattern_without_members(PatternKind kind);
 
 namespace detail {
 
+// The primitive kind of each fixed-width C type, one row per type. Any other
+// arithmetic type (char, long long) has no row and does not compile.
 template <class T>
-constexpr PrimitiveKind primitive_kind() {
-  if constexpr (std::is_same_v<T, bool>)
-    return PrimitiveKind::Bool;
-  else if constexpr (std::is_same_v<T, uint8_t>)
-    return PrimitiveKind::U8;
-  else if constexpr (std::is_same_v<T, uint16_t>)
-    return PrimitiveKind::U16;
-  else if constexpr (std::is_same_v<T, uint32_t>)
-    return PrimitiveKind::U32;
-  else if constexpr (std::is_same_v<T, uint64_t>)
-    return PrimitiveKind::U64;
-  else if constexpr (std::is_same_v<T, int8_t>)
-    return PrimitiveKind::I8;
-  else if constexpr (std::is_same_v<T, int16_t>)
-    return PrimitiveKind::I16;
-  else if constexpr (std::is_same_v<T, int32_t>)
-    return PrimitiveKind::I32;
-  else if constexpr (std::is_same_v<T, int64_t>)
-    return PrimitiveKind::I64;
-  else if constexpr (std::is_same_v<T, float>)
-    return PrimitiveKind::F32;
-  else if constexpr (std::is_same_v<T, double>)
-    return PrimitiveKind::F64;
-  else
-    static_assert(!sizeof(T), "not a fixed-width type of the C interface");
-}
+struct PrimitiveOf;
+
+#define TAMSIL_PRIMITIVE_ROW(T, Kind)                          \
+  template <>                                                  \
+  struct PrimitiveOf<T> {                                      \
+    static constexpr PrimitiveKind kind = PrimitiveKind::Kind; \
+  }
+TAMSIL_PRIMITIVE_ROW(bool, Bool);
+TAMSIL_PRIMITIVE_ROW(uint8_t, U8);
+TAMSIL_PRIMITIVE_ROW(uint16_t, U16);
+TAMSIL_PRIMITIVE_ROW(uint32_t, U32);
+TAMSIL_PRIMITIVE_ROW(uint64_t, U64);
+TAMSIL_PRIMITIVE_ROW(int8_t, I8);
+TAMSIL_PRIMITIVE_ROW(int16_t, I16);
+TAMSIL_PRIMITIVE_ROW(int32_t, I32);
+TAMSIL_PRIMITIVE_ROW(int64_t, I64);
+TAMSIL_PRIMITIVE_ROW(float, F32);
+TAMSIL_PRIMITIVE_ROW(double, F64);
+#undef TAMSIL_PRIMITIVE_ROW
 
 // The C form of a described type: a boolean is a byte in the header.
 template <class T>
@@ -197,7 +199,7 @@ constexpr bool variants_ascend(const VariantRow (&rows)[N]) {
   return N > 0;
 }
 
-// The row of member `Member` (of C type M) of S, described as As.
+// The row of a member of S whose C type is M, described as As.
 template <class S, class M, class As>
 constexpr FieldRow field_row(std::string_view name, Visibility visibility, std::string_view doc,
                              size_t offset) {
@@ -273,7 +275,7 @@ TypeDescription type_description() {
   } else if constexpr (std::is_same_v<U, const char*>) {
     return build_pattern_without_members(PatternKind::AsciiString);
   } else if constexpr (std::is_arithmetic_v<U>) {
-    return TypeDescription::primitive(detail::primitive_kind<U>());
+    return TypeDescription::primitive(detail::PrimitiveOf<U>::kind);
   } else if constexpr (std::is_pointer_v<U> && !std::is_function_v<std::remove_pointer_t<U>>) {
     using Pointee = std::remove_pointer_t<U>;
     if constexpr (std::is_const_v<Pointee>) {
