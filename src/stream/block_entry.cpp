@@ -1,0 +1,96 @@
+#include "stream/block_entry.hpp"
+
+#include "stream/compressed_array.hpp"
+#include "stream/endian.hpp"
+#include "stream/io_context.hpp"
+#include "stream/messages.hpp"
+
+namespace tamsil {
+
+uint64_t BlockEntry::stored_length() const {
+  return uint64_t{header.compressed_keys_length} + header.compressed_times_length +
+         header.compressed_data_length;
+}
+
+Result<std::vector<TrackHandle>> BlockEntry::load_keys(ByteSource& source,
+                                                       BufferPool<uint8_t>& pool) const {
+  const std::vector<uint8_t> bytes =
+      TAMSIL_TRY(load_compressed_array(source, pool, keys_offset, header.compressed_keys_length,
+                                       uint64_t{header.count} * kTrackHandleSize));
+  std::vector<TrackHandle> keys(header.count);
+  for (size_t i = 0; i < keys.size(); ++i) {
+    keys[i] = handle_from_u64(load_le<uint64_t>(bytes.data() + i * kTrackHandleSize));
+  }
+  return keys;
+}
+
+Result<std::vector<int64_t>> BlockEntry::load_times(ByteSource& source,
+                                                    BufferPool<uint8_t>& pool) const {
+  const std::vector<uint8_t> bytes =
+      TAMSIL_TRY(load_compressed_array(source, pool, times_offset, header.compressed_times_length,
+                                       uint64_t{header.count} * sizeof(int64_t)));
+  std::vector<int64_t> times(header.count);
+  for (size_t i = 0; i < times.size(); ++i) {
+    times[i] = load_le<int64_t>(bytes.data() + i * sizeof(int64_t));
+  }
+  return times;
+}
+
+Result<std::vector<uint8_t>> BlockEntry::load_data(ByteSource& source,
+                                                   BufferPool<uint8_t>& pool) const {
+  return load_compressed_array(source, pool, data_offset, header.compressed_data_length,
+                               header.data_length);
+}
+
+Result<BlockEntry> read_block_header(ByteSource& source) {
+  uint8_t bytes[BlockHeader::kSize];
+  TAMSIL_TRY(with_io_context(source.read_exact(bytes, sizeof bytes)));
+  BlockEntry entry;
+  entry.header = BlockHeader::decode(bytes);
+  entry.keys_offset = source.position();
+  entry.times_offset = entry.keys_offset + entry.header.compressed_keys_length;
+  entry.data_offset = entry.times_offset + entry.header.compressed_times_length;
+  return entry;
+}
+
+namespace {
+
+struct Run {
+  size_t first;       // index of its first sample
+  size_t count;       // samples
+  size_t data_start;  // offset of its first byte
+  size_t data_length;
+};
+
+// The number of keys equal to keys[first] from `first` on.
+size_t run_length(std::span<const TrackHandle> keys, size_t first) {
+  size_t end = first + 1;
+  while (end < keys.size() && keys[end] == keys[first]) ++end;
+  return end - first;
+}
+
+}  // namespace
+
+Status group_by_track(std::span<const TrackHandle> keys, std::span<const int64_t> times,
+                      std::span<const uint8_t> data, ItemHandler& handler, size_t& next_run) {
+  if (keys.size() != times.size()) return Error::message(std::string(kRecordingCorrupt));
+  std::vector<Run> runs;
+  uint64_t offset = 0;
+  for (size_t i = 0; i < keys.size();) {
+    const size_t count = run_length(keys, i);
+    const uint64_t length = uint64_t{keys[i].size_of} * count;
+    if (length > data.size() - offset) return Error::message(std::string(kRecordingCorrupt));
+    runs.push_back(Run{i, count, static_cast<size_t>(offset), static_cast<size_t>(length)});
+    offset += length;
+    i += count;
+  }
+  for (; next_run < runs.size(); ++next_run) {
+    const Run& run = runs[next_run];
+    TAMSIL_TRY(
+        handler.handle(DataItem{times.subspan(run.first, run.count),
+                                data.subspan(run.data_start, run.data_length), keys[run.first]}));
+  }
+  return ok_status();
+}
+
+}  // namespace tamsil

@@ -1,0 +1,46 @@
+// ByteSink: where a writer's bytes go (a file, the caller's callback, a TCP
+// client, memory in tests).
+//
+// write() takes a whole buffer or fails; flush() pushes whatever the sink
+// buffers to its destination. Both return the sink's own failure (an OS error
+// for instance); the record writers put the "I/O error" marker in front where
+// the format asks for it.
+//
+// A failed write or flush may have let part of the bytes through, so the
+// stream behind the sink may now end inside a record. From then on the sink is
+// broken: every later write or flush fails without reaching the destination,
+// and no record is ever written behind a torn one. This rule lives here, once
+// for every kind of sink; the kinds implement only do_write and do_flush.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "common/result.hpp"
+
+namespace tamsil {
+
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  ByteSink() = default;
+  ByteSink(const ByteSink&) = delete;
+  ByteSink& operator=(const ByteSink&) = delete;
+
+  Status write(std::span<const uint8_t> bytes);
+  Status flush();
+
+  // Whether an earlier write or flush failed.
+  bool broken() const { return broken_; }
+
+ protected:
+  virtual Status do_write(std::span<const uint8_t> bytes) = 0;
+  virtual Status do_flush() = 0;
+
+ private:
+  Status refuse() const;
+
+  bool broken_ = false;
+};
+
+}  // namespace tamsil

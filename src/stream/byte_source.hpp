@@ -1,0 +1,42 @@
+// ByteSource: what the record readers read from (a buffered file, a network
+// receive buffer, bytes in memory).
+//
+// read_exact() fills the whole buffer or fails; when the source holds fewer
+// bytes than asked the failure is the unexpected end of data (the readers put
+// the "I/O error" marker in front). position() is the offset of the next byte
+// to be read, seek() moves it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "common/result.hpp"
+
+namespace tamsil {
+
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+
+  virtual Status read_exact(uint8_t* out, size_t size) = 0;
+  virtual uint64_t position() const = 0;
+  virtual Status seek(uint64_t position) = 0;
+};
+
+// A ByteSource over bytes that the caller keeps alive. Seeking beyond the end
+// fails as an unexpected end; a read past the end reads nothing.
+class MemorySource final : public ByteSource {
+ public:
+  explicit MemorySource(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+
+  Status read_exact(uint8_t* out, size_t size) override;
+  uint64_t position() const override { return position_; }
+  Status seek(uint64_t position) override;
+
+ private:
+  std::span<const uint8_t> bytes_;
+  uint64_t position_ = 0;
+};
+
+}  // namespace tamsil

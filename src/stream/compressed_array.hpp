@@ -1,0 +1,40 @@
+// Reading back one compressed array of a record (the times or data of an
+// array record, the keys, times or data of a block, the descriptions of a
+// descriptors record) from its stored offset.
+//
+// Every length read from the stream is checked before it is used: a stored
+// array above 32 MiB, or one that states another uncompressed length than the
+// record's header implies, is refused before anything is allocated for it.
+//   stored length above 32 MiB             "Recording corrupt"
+//   stated length above the expected size  "Supplied buffer too small"
+//   stated length below the expected size  "Recording corrupt"
+//   malformed compressed bytes             the decompressor's error
+//   a failed seek or read of the source    "I/O error", caused by the failure
+// The stored bytes pass through a scratch vector from the pool (taken at
+// length 0, sized to the array, given back emptied); after a failure it is
+// dropped.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "common/result.hpp"
+#include "stream/buffer_pool.hpp"
+#include "stream/byte_source.hpp"
+
+namespace tamsil {
+
+// Fills all of `destination` with the array stored as `stored_length` bytes
+// at `offset`.
+Status read_compressed_array(ByteSource& source, BufferPool<uint8_t>& pool, uint64_t offset,
+                             uint32_t stored_length, std::span<uint8_t> destination);
+
+// The array stored as `stored_length` bytes at `offset`, which must
+// decompress to exactly `expected_length` bytes. The result is allocated only
+// once the stored bytes have been found to hold that much.
+Result<std::vector<uint8_t>> load_compressed_array(ByteSource& source, BufferPool<uint8_t>& pool,
+                                                   uint64_t offset, uint32_t stored_length,
+                                                   uint64_t expected_length);
+
+}  // namespace tamsil

@@ -1,0 +1,67 @@
+#include "stream/compression.hpp"
+
+#include <snappy.h>
+
+#include "common/str_cat.hpp"
+#include "stream/messages.hpp"
+
+namespace tamsil {
+
+namespace {
+
+constexpr uint64_t kLengthLimit = uint64_t{1} << 32;
+
+const char* chars(const uint8_t* bytes) { return reinterpret_cast<const char*>(bytes); }
+
+Error malformed() { return Error::message("Malformed compressed data"); }
+
+}  // namespace
+
+size_t max_compressed_length(size_t n) { return snappy::MaxCompressedLength(n); }
+
+Result<size_t> compressed_bound(size_t n) {
+  // Checked before the bound is computed, so that it cannot overflow.
+  if (uint64_t{n} >= kLengthLimit || max_compressed_length(n) >= kLengthLimit) {
+    return Error::message(cat("Cannot compress ", n, " bytes: inputs are limited to 4 GiB"));
+  }
+  return max_compressed_length(n);
+}
+
+Result<size_t> compress_append(std::span<const uint8_t> input, std::vector<uint8_t>& out) {
+  const size_t bound = TAMSIL_TRY(compressed_bound(input.size()));
+  const size_t start = out.size();
+  out.resize(start + bound);
+  size_t length = 0;
+  snappy::RawCompress(chars(input.data()), input.size(),
+                      reinterpret_cast<char*>(out.data() + start), &length);
+  TAMSIL_CHECK(length <= bound, "compressed length above the bound");
+  out.resize(start + length);
+  return length;
+}
+
+Result<size_t> stated_length(std::span<const uint8_t> input) {
+  size_t length = 0;
+  if (!snappy::GetUncompressedLength(chars(input.data()), input.size(), &length)) {
+    return malformed();
+  }
+  return length;
+}
+
+Status validate_compressed(std::span<const uint8_t> input) {
+  if (!snappy::IsValidCompressedBuffer(chars(input.data()), input.size())) return malformed();
+  return ok_status();
+}
+
+Result<size_t> decompress_into(std::span<const uint8_t> input, std::span<uint8_t> destination) {
+  const size_t length = TAMSIL_TRY(stated_length(input));
+  if (length > destination.size()) return Error::message(std::string(kSuppliedBufferTooSmall));
+  // RawUncompress writes exactly the stated length, no more, or stops early on
+  // damaged input.
+  if (!snappy::RawUncompress(chars(input.data()), input.size(),
+                             reinterpret_cast<char*>(destination.data()))) {
+    return malformed();
+  }
+  return length;
+}
+
+}  // namespace tamsil

@@ -1,0 +1,45 @@
+// Raw Snappy compression (the uncompressed length as a varint, then the
+// compressed elements; no framing or checksum), with the limits of the stream
+// format applied on top of the library.
+//
+// Compression refuses an input of 2^32 bytes or more, and one whose bound
+// (n + n / 6 + 32) reaches 2^32, since every length of the format is a u32.
+// Decompression never writes beyond the destination it is given: the length an
+// input states is checked against the room before anything is decompressed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "common/result.hpp"
+
+namespace tamsil {
+
+// The most bytes the compression of `n` bytes can take: n + n / 6 + 32.
+size_t max_compressed_length(size_t n);
+
+// max_compressed_length(n), or an error when n or the bound is 2^32 or more.
+Result<size_t> compressed_bound(size_t n);
+
+// Appends the compression of `input` to `out` and returns its length. Fails
+// (leaving `out` as it was) as compressed_bound does. An empty input
+// compresses to the one byte 00.
+Result<size_t> compress_append(std::span<const uint8_t> input, std::vector<uint8_t>& out);
+
+// The uncompressed length that `input` states in its leading varint; an error
+// when the varint is malformed.
+Result<size_t> stated_length(std::span<const uint8_t> input);
+
+// Succeeds when decompressing `input` would succeed and produce its stated
+// length, with the error for malformed input otherwise. It walks the whole
+// input without writing anything.
+Status validate_compressed(std::span<const uint8_t> input);
+
+// Decompresses `input` into the front of `destination` and returns the
+// decompressed length: "Supplied buffer too small" when the stated length
+// exceeds the destination, an error for malformed input.
+Result<size_t> decompress_into(std::span<const uint8_t> input, std::span<uint8_t> destination);
+
+}  // namespace tamsil

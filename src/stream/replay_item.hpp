@@ -1,0 +1,54 @@
+// ReplayItem and ItemHandler: what a reading pass hands to its caller, one
+// item at a time, in stream order.
+//
+// - DescriptorItem: one track description.
+// - DataItem: samples of one track: times, and data with handle.size_of bytes
+//   per sample in the same order (a whole array record, or one run of equal
+//   keys of a compressed block).
+// - PayloadItem: the announcement that a payload with this handle, time and
+//   index exists; its bytes are fetched separately.
+// Every view points into buffers of the reader and is valid only during the
+// handler call that receives the item.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <variant>
+
+#include "common/result.hpp"
+#include "tamsil.h"
+
+namespace tamsil {
+
+struct DescriptorItem {
+  std::string_view cls;
+  std::string_view prop;
+  uint64_t entity_id = 0;
+  uint64_t user = 0;
+  TrackHandle handle{};
+  uint32_t well_known_type = 0;
+};
+
+struct DataItem {
+  std::span<const int64_t> times;
+  std::span<const uint8_t> data;
+  TrackHandle handle{};
+};
+
+struct PayloadItem {
+  int64_t time = 0;
+  TrackHandle handle{};
+  uint8_t index = 0;
+};
+
+using ReplayItem = std::variant<DescriptorItem, DataItem, PayloadItem>;
+
+class ItemHandler {
+ public:
+  virtual ~ItemHandler() = default;
+  // An error ends the reading pass and is returned by it.
+  virtual Status handle(const ReplayItem& item) = 0;
+};
+
+}  // namespace tamsil
