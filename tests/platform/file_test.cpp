@@ -1,0 +1,80 @@
+#include "platform/file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace tamsil::platform {
+namespace {
+
+class FileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device random;
+    dir_ = std::filesystem::temp_directory_path() /
+           ("tamsil-file-" + std::to_string(random()) + "-" + std::to_string(random()));
+    std::filesystem::create_directories(dir_);
+    path_ = (dir_ / "f.bin").string();
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string contents() const {
+    std::ifstream in(path_, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::filesystem::path dir_;
+  std::string path_;
+};
+
+TEST_F(FileTest, WritesCreateAndTruncate) {
+  { std::ofstream(path_) << "old contents that are longer"; }
+  File file;
+  ASSERT_EQ(File::open_for_writing(path_, &file), 0);
+  EXPECT_TRUE(file.is_open());
+  EXPECT_TRUE(contents().empty());
+  const std::string text = "new";
+  ASSERT_EQ(file.write_all(reinterpret_cast<const uint8_t*>(text.data()), text.size()), 0);
+  ASSERT_EQ(file.write_all(nullptr, 0), 0);
+  EXPECT_EQ(file.close(), 0);
+  EXPECT_FALSE(file.is_open());
+  EXPECT_EQ(file.close(), 0);
+  EXPECT_EQ(contents(), "new");
+  EXPECT_EQ(file.write_all(reinterpret_cast<const uint8_t*>(text.data()), 1), EBADF);
+}
+
+TEST_F(FileTest, MovingHandsTheDescriptorOver) {
+  File first;
+  ASSERT_EQ(File::open_for_writing(path_, &first), 0);
+  File second = std::move(first);
+  EXPECT_FALSE(first.is_open());  // NOLINT(bugprone-use-after-move): moved-from state is defined
+  const uint8_t byte = 'x';
+  EXPECT_EQ(second.write_all(&byte, 1), 0);
+  second = File();
+  EXPECT_EQ(contents(), "x");
+}
+
+TEST_F(FileTest, OpenFailures) {
+  File file;
+  EXPECT_EQ(File::open_for_writing(dir_.string(), &file), EISDIR);
+  EXPECT_EQ(File::open_for_writing((dir_ / "no" / "such").string(), &file), ENOENT);
+  EXPECT_EQ(File::open_for_writing(std::string("a\0b", 3), &file), EINVAL);
+  EXPECT_FALSE(file.is_open());
+}
+
+TEST_F(FileTest, FullDeviceReportsNoSpace) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  File file;
+  ASSERT_EQ(File::open_for_writing("/dev/full", &file), 0);
+  const uint8_t byte = 0;
+  EXPECT_EQ(file.write_all(&byte, 1), ENOSPC);
+}
+
+}  // namespace
+}  // namespace tamsil::platform
