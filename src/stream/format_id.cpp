@@ -23,6 +23,13 @@ Status FormatId::write(uint64_t word, ByteSink& sink) {
   return with_io_context(sink.write({bytes + 4, 4}));
 }
 
+Result<uint64_t> FormatId::read(ByteSource& source) {
+  uint8_t bytes[kSize];
+  TAMSIL_TRY(with_io_context(source.read_exact(bytes, 4)));
+  TAMSIL_TRY(with_io_context(source.read_exact(bytes + 4, 4)));
+  return load_le<uint64_t>(bytes);
+}
+
 uint64_t stream_word() { return FormatId::pack(kStreamMagic, stream_format_version()); }
 
 uint64_t dialect_word() { return FormatId::pack(kDialectMagic, dialect_version()); }

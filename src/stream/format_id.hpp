@@ -12,6 +12,7 @@
 
 #include "common/result.hpp"
 #include "stream/byte_sink.hpp"
+#include "stream/byte_source.hpp"
 #include "tamsil.h"
 
 namespace tamsil {
@@ -38,6 +39,9 @@ struct FormatId {
   // Writes the word as two 4-byte writes, low half first; the first failing
   // write ends it, with its error behind the "I/O error" marker.
   static Status write(uint64_t word, ByteSink& sink);
+  // Reads 4 bytes, then 4 more: low | high << 32. A failed read comes behind
+  // the "I/O error" marker.
+  static Result<uint64_t> read(ByteSource& source);
 };
 
 // "VRLN" with the stream format's version (2.0.0).

@@ -31,6 +31,12 @@ Status write_record_header(ByteSink& sink, RecordKind kind, uint32_t length) {
   return with_io_context(sink.write({bytes.data() + 1, 4}));
 }
 
+Result<RecordHeader> read_record_header(ByteSource& source) {
+  uint8_t bytes[RecordHeader::kSize];
+  TAMSIL_TRY(with_io_context(source.read_exact(bytes, sizeof bytes)));
+  return RecordHeader::decode(bytes);
+}
+
 Status write_end_record(ByteSink& sink) { return write_record_header(sink, RecordKind::End, 0); }
 
 }  // namespace tamsil

@@ -12,6 +12,7 @@
 
 #include "common/result.hpp"
 #include "stream/byte_sink.hpp"
+#include "stream/byte_source.hpp"
 
 namespace tamsil {
 
@@ -42,6 +43,11 @@ struct RecordHeader {
 // The kind byte by a 1-byte write, then the length by a 4-byte write; a
 // failure comes behind the "I/O error" marker and ends the operation.
 Status write_record_header(ByteSink& sink, RecordKind kind, uint32_t length);
+
+// Reads the 5 header bytes, then decodes them: a header cut short is "I/O
+// error" caused by the unexpected end, a complete one with an unknown kind is
+// "Recording type unknown N" without that marker.
+Result<RecordHeader> read_record_header(ByteSource& source);
 
 // The end record 05 00 00 00 00, as a 1-byte and a 4-byte write; the second is
 // skipped when the first fails. Errors as for write_record_header.

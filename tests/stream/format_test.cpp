@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/version.hpp"
+#include "stream/byte_source.hpp"
 #include "stream/format_id.hpp"
 #include "stream/memory_sink.hpp"
 #include "stream/record_header.hpp"
@@ -35,6 +36,21 @@ TEST(FormatIdTest, PackAndVersion) {
   EXPECT_EQ(version.patch, 3);
   EXPECT_EQ(version.build, 0);
   EXPECT_EQ(FormatId::magic(word), kStreamMagic);
+}
+
+TEST(FormatIdTest, ReadBack) {
+  MemorySink sink;
+  ASSERT_TRUE(write_stream_header(sink, dialect_word()).ok());
+  MemorySource source(sink.bytes());
+  EXPECT_EQ(*FormatId::read(source), stream_word());
+  EXPECT_EQ(*FormatId::read(source), dialect_word());
+  const Result<uint64_t> beyond = FormatId::read(source);
+  ASSERT_FALSE(beyond.ok());
+  EXPECT_EQ(beyond.error().message(), "I/O error");
+  EXPECT_TRUE(beyond.error().is_unexpected_eof());
+
+  MemorySource cut(std::span<const uint8_t>(sink.bytes()).first(6));
+  EXPECT_FALSE(FormatId::read(cut).ok());
 }
 
 TEST(FormatIdTest, OnlyTheStreamMagicIsChecked) {
@@ -91,6 +107,25 @@ TEST(RecordHeaderTest, EncodeDecode) {
   const Result<RecordHeader> refused = RecordHeader::decode(unknown);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().message(), "Recording type unknown 9");
+}
+
+TEST(RecordHeaderTest, ReadFromSource) {
+  const std::vector<uint8_t> bytes = {1, 57, 0, 0, 0, 7, 0, 0, 0, 0, 2, 0, 0};
+  MemorySource source(bytes);
+  const Result<RecordHeader> first = read_record_header(source);
+  ASSERT_TRUE(first.ok());
+  EXPECT_EQ(first->kind, RecordKind::Array);
+  EXPECT_EQ(first->length, 57u);
+  // A complete header of an unknown kind is an error of its own...
+  const Result<RecordHeader> unknown = read_record_header(source);
+  ASSERT_FALSE(unknown.ok());
+  EXPECT_EQ(unknown.error().message(), "Recording type unknown 7");
+  EXPECT_FALSE(unknown.error().has_io_context());
+  // ...while one cut short after 3 bytes is the end of the data.
+  const Result<RecordHeader> cut = read_record_header(source);
+  ASSERT_FALSE(cut.ok());
+  EXPECT_TRUE(cut.error().has_io_context());
+  EXPECT_TRUE(cut.error().is_unexpected_eof());
 }
 
 TEST(RecordHeaderTest, HeaderAndEndRecordAreTwoWrites) {
