@@ -201,6 +201,12 @@ TEST_F(RecordWriterTest, RawPayloadBytes) {
   EXPECT_EQ(header.handle, handle);
   EXPECT_EQ(header.index, 4);
   EXPECT_FALSE(header.is_compressed());
+  // Only the byte 1 means compressed.
+  std::vector<uint8_t> other(expected.begin() + 5, expected.end());
+  other[8] = 2;
+  EXPECT_FALSE(PayloadHeader::decode(other.data()).is_compressed());
+  other[8] = 1;
+  EXPECT_TRUE(PayloadHeader::decode(other.data()).is_compressed());
 }
 
 TEST_F(RecordWriterTest, EmptyPayloads) {
