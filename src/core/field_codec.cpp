@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "common/str_cat.hpp"
-#include "core/le_bytes.hpp"
+#include "stream/endian.hpp"
 
 namespace tamsil {
 
