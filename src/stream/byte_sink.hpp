@@ -29,6 +29,11 @@ class ByteSink {
 
   Status write(std::span<const uint8_t> bytes);
   Status flush();
+  // Ends the sink: writes out what it buffers (unless it is broken) and
+  // releases its destination (a file is closed), with the first failure of
+  // the two. Nothing is written to a sink after close(). Kinds without a
+  // destination to release keep the default, which does nothing.
+  virtual Status close() { return ok_status(); }
 
   // Whether an earlier write or flush failed.
   bool broken() const { return broken_; }

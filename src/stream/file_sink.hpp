@@ -29,7 +29,7 @@ class FileSink final : public ByteSink {
 
   // Flushes the buffer (unless the sink is broken) and closes the file; the
   // first error of the two. Later writes and flushes fail.
-  Status close();
+  Status close() override;
 
  protected:
   Status do_write(std::span<const uint8_t> bytes) override;

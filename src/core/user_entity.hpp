@@ -1,0 +1,21 @@
+// UserEntity: the (user, entity) pair that picks a track within a channel,
+// and its hash (xxHash64 of the two ids' little-endian bytes) for hash maps.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tamsil {
+
+struct UserEntity {
+  uint64_t user;
+  uint64_t entity;
+
+  friend bool operator==(const UserEntity&, const UserEntity&) = default;
+};
+
+struct UserEntityHash {
+  size_t operator()(const UserEntity& key) const;
+};
+
+}  // namespace tamsil

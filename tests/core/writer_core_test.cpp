@@ -1,0 +1,360 @@
+// The writer core: the stream it writes per profile, its refusals, and its
+// final sequence.
+#include "core/writer_core.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/fault.hpp"
+#include "core/support/recording.hpp"
+#include "core/support/sink_log.hpp"
+#include "stream/callback_sink.hpp"
+#include "stream/format_id.hpp"
+#include "stream/track_handle.hpp"
+
+namespace tamsil {
+namespace {
+
+using testing::logged_sink;
+using testing::parse_recording;
+using testing::Recording;
+using testing::SinkLog;
+using testing::stream_header_bytes;
+
+std::vector<std::vector<uint8_t>>* g_calls = nullptr;
+
+void collect(Sliceu8 data) { g_calls->emplace_back(data.data, data.data + data.len); }
+
+// What a callback writer hands to its DataCallback.
+class CallbackCalls {
+ public:
+  CallbackCalls() { g_calls = &calls_; }
+  ~CallbackCalls() { g_calls = nullptr; }
+  std::vector<size_t> sizes() const {
+    std::vector<size_t> out;
+    for (const auto& call : calls_) out.push_back(call.size());
+    return out;
+  }
+  std::vector<uint8_t> bytes() const {
+    std::vector<uint8_t> out;
+    for (const auto& call : calls_) out.insert(out.end(), call.begin(), call.end());
+    return out;
+  }
+  size_t count() const { return calls_.size(); }
+
+ private:
+  std::vector<std::vector<uint8_t>> calls_;
+};
+
+std::unique_ptr<WriterCore> make_core(std::unique_ptr<ByteSink> sink, WriterProfile profile) {
+  Result<std::unique_ptr<WriterCore>> core =
+      WriterCore::create(std::move(sink), profile, dialect_word());
+  EXPECT_TRUE(core.ok());
+  return std::move(core).value();
+}
+
+DescriptorSpec spec(std::string_view cls, std::string_view prop, uint16_t len, uint64_t user = 7) {
+  return DescriptorSpec{cls, prop, 0, user, WellKnownType_Unknown, len};
+}
+
+std::vector<uint8_t> element(uint16_t size, uint8_t fill) {
+  return std::vector<uint8_t>(size, fill);
+}
+
+std::string error_text(const Status& status) {
+  return status.ok() ? std::string("ok") : status.error().message();
+}
+
+class WriterCoreTest : public ::testing::Test {
+ protected:
+  void start(WriterProfile profile) { core_ = make_core(logged_sink(log_), profile); }
+  TrackHandle add(std::string_view prop, uint16_t len) {
+    return core_->register_track(spec("test", prop, len)).value();
+  }
+  void push(TrackHandle handle, int64_t time, uint8_t fill) {
+    ASSERT_TRUE(core_->push_sample(handle, time, element(handle.size_of, fill)).ok());
+  }
+  Recording recording() const { return parse_recording(log_.bytes); }
+  size_t written() const { return log_.bytes.size(); }
+
+  SinkLog log_;
+  std::unique_ptr<WriterCore> core_;
+};
+
+TEST(WriterCoreCallback, EmptyRecordingIsHeaderAndEndRecord) {
+  CallbackCalls calls;
+  auto core = make_core(std::make_unique<CallbackSink>(&collect), storage_profile());
+  EXPECT_EQ(calls.sizes(), (std::vector<size_t>{4, 4, 4, 4}));
+  ASSERT_TRUE(core->close().ok());
+  EXPECT_EQ(calls.sizes(), (std::vector<size_t>{4, 4, 4, 4, 1, 4}));
+  std::vector<uint8_t> expected = stream_header_bytes();
+  expected.insert(expected.end(), {5, 0, 0, 0, 0});
+  EXPECT_EQ(calls.bytes(), expected);
+  core.reset();
+  EXPECT_EQ(calls.count(), 6u) << "the destructor writes nothing after close";
+}
+
+TEST(WriterCoreCallback, FlushWritesDescriptionsThenOneArrayPerTrack) {
+  CallbackCalls calls;
+  auto core = make_core(std::make_unique<CallbackSink>(&collect), storage_profile());
+  const TrackHandle gaze = core->register_track(spec("gaze", "combined", 24)).value();
+  const TrackHandle frame = core->register_track(spec("frame", "number", 4)).value();
+  core->register_track(spec("camera", "pose", 64)).value();  // never gets a sample
+  ASSERT_TRUE(core->push_sample(gaze, 10, element(24, 1)).ok());
+  ASSERT_TRUE(core->push_sample(gaze, 20, element(24, 2)).ok());
+  ASSERT_TRUE(core->push_sample(frame, 15, element(4, 3)).ok());
+  ASSERT_TRUE(core->process_events().ok());
+  EXPECT_EQ(calls.count(), 4u) << "nothing is queued, so nothing is written";
+
+  ASSERT_TRUE(core->flush().ok());
+  // Each record is three calls: kind, length, body.
+  EXPECT_EQ(calls.count(), 4u + 3 * 3);
+  const Recording flushed = parse_recording(calls.bytes());
+  EXPECT_EQ(flushed.kinds, "DAA");
+  EXPECT_EQ(flushed.descriptors.size(), 3u);
+  EXPECT_EQ(flushed.samples_of(gaze).times, (std::vector<int64_t>{10, 20}));
+  std::vector<uint8_t> gaze_data = element(24, 1);
+  const std::vector<uint8_t> second = element(24, 2);
+  gaze_data.insert(gaze_data.end(), second.begin(), second.end());
+  EXPECT_EQ(flushed.samples_of(gaze).data, gaze_data);
+  EXPECT_EQ(flushed.samples_of(frame).times, (std::vector<int64_t>{15}));
+
+  ASSERT_TRUE(core->flush().ok());
+  EXPECT_EQ(calls.count(), 13u) << "a second flush without new samples writes nothing";
+}
+
+TEST_F(WriterCoreTest, TracksAreNumberedFromOne) {
+  start(storage_profile());
+  const TrackHandle first = core_->register_track(spec("gaze", "combined", 24)).value();
+  EXPECT_EQ(handle_to_u64(first), (uint64_t{1} << 32) + 24);
+  EXPECT_EQ(handle_to_u64(add("second", 3)), (uint64_t{2} << 32) + 3);
+}
+
+TEST_F(WriterCoreTest, RefusedRegistrationUsesNoId) {
+  start(storage_profile());
+  const std::string long_name(33, 'a');
+  EXPECT_EQ(error_text(core_->register_track(spec(long_name, "p", 4)).error()),
+            "Mismatching parameters.");
+  EXPECT_EQ(error_text(core_->register_track(spec("c", long_name, 4)).error()),
+            "Mismatching parameters.");
+  EXPECT_EQ(error_text(core_->register_track(spec("c", "p", 0)).error()),
+            "Mismatching parameters.");
+  EXPECT_EQ(add(std::string(32, 'b'), 4).id, 1u);
+  ASSERT_TRUE(core_->flush().ok());
+  EXPECT_EQ(recording().descriptors.size(), 1u);
+}
+
+TEST_F(WriterCoreTest, PushSampleRefusals) {
+  start(storage_profile());
+  const TrackHandle track = add("p", 24);
+  EXPECT_EQ(error_text(core_->push_sample(track, 1, element(23, 0))), "Mismatching parameters.");
+  EXPECT_EQ(error_text(core_->push_sample(track, 1, element(25, 0))), "Mismatching parameters.");
+  // Handles this core did not hand out, also one that differs only in size_of.
+  for (const TrackHandle unknown : {make_handle(2, 24), make_handle(0, 24), make_handle(1, 23)}) {
+    EXPECT_EQ(error_text(core_->push_sample(unknown, 1, element(unknown.size_of, 0))),
+              "Pending data not found");
+  }
+  EXPECT_EQ(error_text(core_->write_record_now(make_handle(9, 1), 1, 0, {}, false)),
+            "Pending data not found");
+  push(track, 5, 9);
+  ASSERT_TRUE(core_->flush().ok());
+  EXPECT_EQ(recording().samples_of(track).times, (std::vector<int64_t>{5}))
+      << "refused samples leave the track unchanged";
+}
+
+TEST_F(WriterCoreTest, WrittenTrackWaitsForNewSamples) {
+  start(storage_profile());
+  const TrackHandle a = add("a", 4);
+  const TrackHandle b = add("b", 4);
+  push(a, 1, 1);
+  push(b, 1, 1);
+  ASSERT_TRUE(core_->flush().ok());
+  push(b, 2, 2);
+  ASSERT_TRUE(core_->flush().ok());
+  const Recording r = recording();
+  EXPECT_EQ(r.kinds, "DAAA");
+  EXPECT_EQ(r.samples_of(a).times, (std::vector<int64_t>{1}));
+  EXPECT_EQ(r.samples_of(b).times, (std::vector<int64_t>{1, 2}));
+  EXPECT_EQ(log_.flushes, 2u);
+}
+
+TEST_F(WriterCoreTest, TrackAboveThresholdIsWrittenByProcessEvents) {
+  start(WriterProfile::high_compression(48));
+  const TrackHandle big = add("big", 24);
+  const TrackHandle small = add("small", 4);
+  push(small, 1, 0);
+  push(big, 1, 1);
+  push(big, 2, 2);  // 48 bytes: not above the threshold
+  ASSERT_TRUE(core_->process_events().ok());
+  EXPECT_EQ(written(), 16u);
+  push(big, 3, 3);  // 72 bytes
+  push(big, 4, 4);
+  ASSERT_TRUE(core_->process_events().ok());
+  Recording r = recording();
+  EXPECT_EQ(r.kinds, "DA");
+  EXPECT_EQ(r.samples_of(big).times, (std::vector<int64_t>{1, 2, 3, 4}));
+  EXPECT_TRUE(r.samples_of(small).times.empty()) << "only the track above the threshold";
+  ASSERT_TRUE(core_->process_events().ok());
+  EXPECT_EQ(recording().kinds, "DA") << "the request was handled once";
+  for (int64_t t = 5; t <= 7; ++t) push(big, t, 5);
+  ASSERT_TRUE(core_->process_events().ok());
+  r = recording();
+  EXPECT_EQ(r.kinds, "DAA") << "the track crosses the threshold again";
+  EXPECT_EQ(r.samples_of(big).times.size(), 7u);
+  EXPECT_EQ(log_.flushes, 0u) << "process_events does not flush the sink";
+}
+
+TEST(WriterCoreStorage, StorageProfileWritesATrackPastEightMebibytes) {
+  SinkLog log;
+  auto core = make_core(logged_sink(log), storage_profile());
+  const TrackHandle track = core->register_track(spec("gaze", "combined", 24)).value();
+  const std::vector<uint8_t> sample = element(24, 7);
+  const size_t to_threshold = kStorageFlushThreshold / 24;  // 349,525 samples: 8,388,600 bytes
+  for (size_t i = 0; i < to_threshold; ++i) {
+    ASSERT_TRUE(core->push_sample(track, static_cast<int64_t>(i), sample).ok());
+  }
+  ASSERT_TRUE(core->process_events().ok());
+  EXPECT_EQ(log.bytes.size(), 16u);
+  ASSERT_TRUE(core->push_sample(track, static_cast<int64_t>(to_threshold), sample).ok());
+  ASSERT_TRUE(core->process_events().ok());
+  const Recording r = parse_recording(log.bytes);
+  EXPECT_EQ(r.kinds, "DA");
+  EXPECT_EQ(r.samples_of(track).times.size(), to_threshold + 1);
+}
+
+TEST_F(WriterCoreTest, RealtimeWritesOneBlockPerPass) {
+  start(WriterProfile::realtime());
+  const TrackHandle a = add("a", 4);
+  const TrackHandle b = add("b", 8);
+  push(a, 10, 1);
+  push(b, 11, 2);
+  push(a, 12, 3);
+  ASSERT_TRUE(core_->process_events().ok());
+  Recording r = recording();
+  ASSERT_EQ(r.kinds, "DB");
+  EXPECT_EQ(r.descriptors.size(), 2u);
+  const testing::BlockRecord& block = r.blocks[0];
+  ASSERT_EQ(block.keys.size(), 3u);
+  // Every sample keeps its key, time and bytes; the tracks' order is free.
+  for (size_t i = 0, at = 0; i < block.keys.size(); at += block.keys[i].size_of, ++i) {
+    const int64_t time = block.times[i];
+    const uint8_t fill = time == 10 ? 1 : time == 11 ? 2 : 3;
+    EXPECT_TRUE(block.keys[i] == (time == 11 ? b : a)) << "sample at " << time;
+    EXPECT_EQ(std::vector<uint8_t>(
+                  block.data.begin() + static_cast<ptrdiff_t>(at),
+                  block.data.begin() + static_cast<ptrdiff_t>(at + block.keys[i].size_of)),
+              element(block.keys[i].size_of, fill));
+  }
+
+  ASSERT_TRUE(core_->process_events().ok());
+  EXPECT_EQ(recording().kinds, "DB") << "nothing pending, nothing written";
+
+  const TrackHandle c = add("c", 2);
+  push(c, 20, 4);
+  push(a, 21, 5);
+  ASSERT_TRUE(core_->process_events().ok());
+  r = recording();
+  ASSERT_EQ(r.kinds, "DBDB");
+  EXPECT_EQ(r.descriptors.size(), 3u) << "only the new track is described again";
+  EXPECT_EQ(r.blocks[1].keys.size(), 2u);
+
+  push(b, 30, 6);
+  ASSERT_TRUE(core_->flush().ok());
+  ASSERT_TRUE(core_->flush().ok());
+  EXPECT_EQ(recording().kinds, "DBDBB");
+  EXPECT_EQ(log_.flushes, 2u);
+}
+
+TEST_F(WriterCoreTest, PayloadsGoOutAtOnceBehindTheDescriptions) {
+  for (const WriterProfile profile : {storage_profile(), WriterProfile::realtime()}) {
+    core_.reset();
+    log_ = SinkLog{};
+    start(profile);
+    const TrackHandle track = add("label", 16);
+    push(track, 40, 1);
+    const std::vector<uint8_t> payload = {'a', 'b', 'c', 0};
+    ASSERT_TRUE(core_->write_record_now(track, 40, 3, payload, false).ok());
+    const Recording r = recording();
+    ASSERT_EQ(r.kinds, "DP");
+    const PayloadHeader& header = r.payloads[0].header;
+    EXPECT_EQ(header.length, 4u);
+    EXPECT_EQ(header.stored_length, 4u);
+    EXPECT_EQ(header.compressed, 0);
+    EXPECT_EQ(header.time, 40);
+    EXPECT_TRUE(header.handle == track);
+    EXPECT_EQ(header.index, 3);
+    EXPECT_EQ(r.payloads[0].bytes, payload);
+    ASSERT_TRUE(core_->write_record_now(track, 41, 0, payload, true).ok());
+    EXPECT_EQ(recording().kinds, "DPP") << "no description is written twice";
+    EXPECT_EQ(recording().payloads[1].header.compressed, 1);
+    EXPECT_EQ(recording().payloads[1].bytes, payload);
+    ASSERT_TRUE(core_->close().ok());
+    EXPECT_EQ(recording().kinds, profile.kind == WriterProfileKind::Realtime ? "DPPBE" : "DPPAE")
+        << "the sample stayed pending until the end";
+  }
+}
+
+TEST_F(WriterCoreTest, CloseWritesTheEndRecordAndClosesTheSink) {
+  start(storage_profile());
+  push(add("a", 4), 1, 1);
+  ASSERT_TRUE(core_->close().ok());
+  EXPECT_EQ(recording().kinds, "DAE");
+  const std::vector<size_t> tail(log_.write_sizes.end() - 2, log_.write_sizes.end());
+  EXPECT_EQ(tail, (std::vector<size_t>{1, 4}));
+  EXPECT_EQ(log_.flushes, 2u) << "the flush's own, then one after the end record";
+  EXPECT_EQ(log_.closes, 1u);
+  EXPECT_TRUE(core_->closed());
+  EXPECT_THROW((void)core_->flush(), InternalFault);
+  core_.reset();
+  EXPECT_EQ(log_.closes, 1u);
+}
+
+TEST_F(WriterCoreTest, DestructorRunsTheFinalSequence) {
+  start(storage_profile());
+  push(add("a", 4), 1, 1);
+  core_.reset();
+  EXPECT_EQ(recording().kinds, "DAE");
+  EXPECT_EQ(log_.closes, 1u);
+}
+
+TEST_F(WriterCoreTest, FailedWriteIsReportedByFlushAndClose) {
+  start(storage_profile());
+  push(add("a", 4), 1, 1);
+  log_.fail_write = log_.writes_seen;  // the descriptions record's kind byte
+  const Status flushed = core_->flush();
+  ASSERT_FALSE(flushed.ok());
+  EXPECT_TRUE(flushed.error().has_io_context());
+  const Status closed = core_->close();
+  ASSERT_FALSE(closed.ok());
+  EXPECT_TRUE(closed.error().has_io_context()) << "the first failure is the one reported";
+  EXPECT_EQ(written(), 16u) << "nothing is written behind a failed write";
+  EXPECT_EQ(log_.closes, 1u) << "the sink is closed all the same";
+}
+
+TEST_F(WriterCoreTest, FailedSinkFlushOrCloseIsReported) {
+  start(storage_profile());
+  log_.fail_flush = true;
+  EXPECT_FALSE(core_->flush().ok());
+  core_.reset();
+  log_ = SinkLog{};
+  start(storage_profile());
+  log_.fail_close = true;
+  const Status closed = core_->close();
+  ASSERT_FALSE(closed.ok());
+  EXPECT_EQ(recording().kinds, "E") << "every earlier step succeeded";
+}
+
+TEST(WriterCoreCreate, FailedHeaderFailsCreationAndClosesTheSink) {
+  SinkLog log;
+  log.fail_write = 1;
+  Result<std::unique_ptr<WriterCore>> core =
+      WriterCore::create(logged_sink(log), storage_profile(), dialect_word());
+  ASSERT_FALSE(core.ok());
+  EXPECT_TRUE(core.error().has_io_context());
+  EXPECT_EQ(log.closes, 1u);
+}
+
+}  // namespace
+}  // namespace tamsil
