@@ -1,16 +1,16 @@
 #include "core/user_entity.hpp"
 
+// Inlined: this hash is on the path of every stored sample.
+#define XXH_INLINE_ALL
 #include <xxhash.h>
-
-#include "stream/endian.hpp"
 
 namespace tamsil {
 
 size_t UserEntityHash::operator()(const UserEntity& key) const {
-  uint8_t bytes[16];
-  store_le(bytes, key.user);
-  store_le(bytes + 8, key.entity);
-  return static_cast<size_t>(XXH64(bytes, sizeof bytes, 0));
+  // The words as they lie in memory: a hash is never stored, so its value
+  // need not be the same on another host.
+  const uint64_t words[2] = {key.user, key.entity};
+  return static_cast<size_t>(XXH3_64bits(words, sizeof words));
 }
 
 }  // namespace tamsil

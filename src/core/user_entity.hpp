@@ -1,5 +1,5 @@
 // UserEntity: the (user, entity) pair that picks a track within a channel,
-// and its hash (xxHash64 of the two ids' little-endian bytes) for hash maps.
+// and its hash (XXH3 of the two ids) for hash maps.
 #pragma once
 
 #include <cstddef>
