@@ -16,7 +16,6 @@
 
 #include "core/world_recorder.hpp"
 #include "stream/endian.hpp"
-#include "stream/format_id.hpp"
 
 namespace tamsil {
 namespace {
@@ -90,19 +89,20 @@ void BM_WorldRecorderCombinedGaze(benchmark::State& state) {
   size_t stored = 0;
   for (auto _ : state) {
     sink_bytes.clear();
-    WorldRecorder recorder(WriterCore::create(std::make_unique<InMemorySink>(sink_bytes),
-                                              storage_profile(), dialect_word())
-                               .value());
+    auto recorder =
+        WorldRecorder::create(std::make_unique<InMemorySink>(sink_bytes), storage_profile())
+            .value();
     const auto start = std::chrono::steady_clock::now();
     for (size_t i = 0; i < kSamples; ++i) {
       const UserAtTime at{kUser, static_cast<int64_t>(i) * kStep};
-      if (!recorder.record(at, chunk[i % kFlushEvery]).ok()) state.SkipWithError("record failed");
-      if ((i + 1) % kFlushEvery == 0 && !recorder.flush().ok()) state.SkipWithError("flush failed");
+      if (!recorder->record(at, chunk[i % kFlushEvery]).ok()) state.SkipWithError("record failed");
+      if ((i + 1) % kFlushEvery == 0 && !recorder->flush().ok())
+        state.SkipWithError("flush failed");
     }
     const double elapsed = seconds_since(start);
     state.SetIterationTime(elapsed);
     recorder_total += elapsed;
-    if (!recorder.close().ok()) state.SkipWithError("close failed");
+    if (!recorder->close().ok()) state.SkipWithError("close failed");
     stored = sink_bytes.size();
     snappy_total += snappy_seconds(chunk, times, compressed);
   }

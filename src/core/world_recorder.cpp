@@ -5,6 +5,7 @@
 
 #include "stream/descriptor.hpp"
 #include "stream/endian.hpp"
+#include "stream/format_id.hpp"
 #include "stream/messages.hpp"
 
 namespace tamsil {
@@ -29,6 +30,13 @@ WorldRecorder::WorldRecorder(std::unique_ptr<WriterCore> core)
     : core_(std::move(core)),
       writers_(make_writers(std::make_index_sequence<kWellKnownChannelCount>())) {
   TAMSIL_CHECK(core_ != nullptr, "world recorder without a writer core");
+}
+
+Result<std::unique_ptr<WorldRecorder>> WorldRecorder::create(std::unique_ptr<ByteSink> sink,
+                                                             WriterProfile profile) {
+  std::unique_ptr<WriterCore> core =
+      TAMSIL_TRY(WriterCore::create(std::move(sink), profile, dialect_word()));
+  return std::make_unique<WorldRecorder>(std::move(core));
 }
 
 Status WorldRecorder::entity_label(UserAtTime at, uint64_t entity, std::span<const uint8_t> label) {

@@ -52,6 +52,12 @@ class WorldRecorder {
  public:
   explicit WorldRecorder(std::unique_ptr<WriterCore> core);
 
+  // A recorder over a new core that writes into `sink` with `profile`, its
+  // stream headed by the data layer's word ("TMSL" 4.0.0). Fails, with the
+  // sink closed, when the header cannot be written.
+  static Result<std::unique_ptr<WorldRecorder>> create(std::unique_ptr<ByteSink> sink,
+                                                       WriterProfile profile);
+
   WriterCore& core() { return *core_; }
 
   template <PlainRecord T>

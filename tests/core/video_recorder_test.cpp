@@ -16,7 +16,6 @@
 #include "core/support/sink_log.hpp"
 #include "core/world_recorder.hpp"
 #include "stream/endian.hpp"
-#include "stream/format_id.hpp"
 
 namespace tamsil {
 namespace {
@@ -258,13 +257,12 @@ TEST_F(VideoRecorderTest, PacketTooLargeIsRefused) {
 
 TEST(VideoThroughTheRecorder, PacketsAtOnceSamplesOnFlush) {
   testing::SinkLog log;
-  WorldRecorder recorder(
-      WriterCore::create(testing::logged_sink(log), storage_profile(), dialect_word()).value());
-  ASSERT_TRUE(recorder.video_frame(3, frame(FrameType_Init, 0, 0), kPacket).ok());
-  ASSERT_TRUE(recorder.video_frame(3, frame(FrameType_KeyFrame, 1, 100), kPacket).ok());
+  auto recorder = WorldRecorder::create(testing::logged_sink(log), storage_profile()).value();
+  ASSERT_TRUE(recorder->video_frame(3, frame(FrameType_Init, 0, 0), kPacket).ok());
+  ASSERT_TRUE(recorder->video_frame(3, frame(FrameType_KeyFrame, 1, 100), kPacket).ok());
   // The frame track's description waits for the next record: the key frame's packet.
   EXPECT_EQ(testing::parse_recording(log.bytes).kinds, "DPDP");
-  ASSERT_TRUE(recorder.flush().ok());
+  ASSERT_TRUE(recorder->flush().ok());
   const testing::Recording r = testing::parse_recording(log.bytes);
   EXPECT_EQ(r.kinds, "DPDPAA");
   const auto frames = r.tracks_of("video", "frame");

@@ -16,7 +16,6 @@
 #include "core/support/recording.hpp"
 #include "core/support/sink_log.hpp"
 #include "stream/endian.hpp"
-#include "stream/format_id.hpp"
 #include "stream/track_handle.hpp"
 
 namespace tamsil {
@@ -84,8 +83,7 @@ class WorldRecorderTest : public ::testing::Test {
   void start(WriterProfile profile) {
     recorder_.reset();
     log_ = SinkLog{};
-    recorder_ = std::make_unique<WorldRecorder>(
-        WriterCore::create(logged_sink(log_), profile, dialect_word()).value());
+    recorder_ = WorldRecorder::create(logged_sink(log_), profile).value();
   }
   // What the sink holds now; flush() first for the pending samples.
   Recording recording() const { return parse_recording(log_.bytes); }
