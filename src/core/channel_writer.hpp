@@ -10,8 +10,9 @@
 // without it; payloads too large for a payload record are refused with
 // "Payload too large" before anything is registered or written.
 //
-// No step allocates once the pair's track exists: the scratch slot is a
-// member and the lookup is one hash probe.
+// Once the pair's track exists nothing here allocates: the scratch slot is a
+// member and the lookup is one hash probe (the core's pending vectors grow
+// only beyond their earlier size).
 #pragma once
 
 #include <array>

@@ -1,8 +1,5 @@
 #include "core/writer_core.hpp"
 
-#include <algorithm>
-#include <limits>
-
 #include "stream/array_record.hpp"
 #include "stream/compressed_block.hpp"
 #include "stream/descriptors_record.hpp"

@@ -22,6 +22,7 @@ namespace {
 
 using testing::Bytes;
 using testing::concat;
+using testing::error_text;
 using testing::FakeTrackWriter;
 using testing::hex;
 using testing::zeros;
@@ -39,10 +40,6 @@ VideoFrameDescriptor frame(uint32_t type, uint32_t id, int64_t time, uint32_t de
   f.common_meta.rendered_time = time;
   if (depends_on != kNone) f.common_meta.depends_on = Optionu32{depends_on, 1};
   return f;
-}
-
-std::string error_text(const Status& status) {
-  return status.ok() ? std::string("ok") : status.error().message();
 }
 
 const Bytes kPacket = {0xAA, 0xBB, 0xCC};

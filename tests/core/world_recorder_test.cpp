@@ -22,6 +22,7 @@ namespace tamsil {
 namespace {
 
 using testing::Bytes;
+using testing::error_text;
 using testing::FakeTrackWriter;
 using testing::hex;
 using testing::logged_sink;
@@ -29,10 +30,6 @@ using testing::parse_recording;
 using testing::Recording;
 using testing::SinkLog;
 using testing::zeroed;
-
-std::string error_text(const Status& status) {
-  return status.ok() ? std::string("ok") : status.error().message();
-}
 
 UserAtTime at(uint64_t user, int64_t time) { return UserAtTime{user, time}; }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/fault.hpp"
+#include "core/record_test_util.hpp"
 #include "core/support/recording.hpp"
 #include "core/support/sink_log.hpp"
 #include "stream/callback_sink.hpp"
@@ -17,6 +18,7 @@
 namespace tamsil {
 namespace {
 
+using testing::error_text;
 using testing::logged_sink;
 using testing::parse_recording;
 using testing::Recording;
@@ -61,10 +63,6 @@ DescriptorSpec spec(std::string_view cls, std::string_view prop, uint16_t len, u
 
 std::vector<uint8_t> element(uint16_t size, uint8_t fill) {
   return std::vector<uint8_t>(size, fill);
-}
-
-std::string error_text(const Status& status) {
-  return status.ok() ? std::string("ok") : status.error().message();
 }
 
 class WriterCoreTest : public ::testing::Test {
