@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -12,6 +16,7 @@
 #include "core/support/recording.hpp"
 #include "core/support/sink_log.hpp"
 #include "stream/callback_sink.hpp"
+#include "stream/file_sink.hpp"
 #include "stream/format_id.hpp"
 #include "stream/track_handle.hpp"
 
@@ -352,6 +357,37 @@ TEST(WriterCoreCreate, FailedHeaderFailsCreationAndClosesTheSink) {
   ASSERT_FALSE(core.ok());
   EXPECT_TRUE(core.error().has_io_context());
   EXPECT_EQ(log.closes, 1u);
+}
+
+TEST(WriterCoreFile, RecordingReachesTheFileOnClose) {
+  std::random_device random;
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() /
+      ("tamsil-writer-" + std::to_string(random()) + "-" + std::to_string(random()));
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "out.tamsil").string();
+  auto core = make_core(FileSink::create(path).value(), storage_profile());
+  const TrackHandle track = core->register_track(spec("frame", "number", 4)).value();
+  ASSERT_TRUE(core->push_sample(track, 3, element(4, 9)).ok());
+  ASSERT_TRUE(core->close().ok());
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+  const Recording r = parse_recording(bytes);
+  EXPECT_EQ(r.header, stream_header_bytes());
+  EXPECT_EQ(r.kinds, "DAE");
+  EXPECT_EQ(r.samples_of(track).times, (std::vector<int64_t>{3}));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(WriterCoreFile, FullDiskIsReportedByClose) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  // The header waits in the file's buffer, so creation succeeds.
+  auto core = make_core(FileSink::create("/dev/full").value(), storage_profile());
+  const TrackHandle track = core->register_track(spec("frame", "number", 4)).value();
+  ASSERT_TRUE(core->push_sample(track, 3, element(4, 9)).ok());
+  const Status closed = core->close();
+  ASSERT_FALSE(closed.ok());
+  EXPECT_EQ(closed.error().chain().back().os_code, ENOSPC);
 }
 
 }  // namespace
