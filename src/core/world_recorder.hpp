@@ -12,9 +12,10 @@
 //   before it stay recorded).
 // - entity_label(), image() and mesh_data() write their payload records at
 //   once and push the fixed element only after them, so a failed payload
-//   leaves no element without its payload. A label or image too large for a
-//   payload record is refused with "Payload too large" before anything is
-//   registered or written. The stored lengths (label_len, image_data_length,
+//   leaves no element without its payload. A payload that may not fit a
+//   payload record (a label or image of 4 GiB or more, mesh arrays whose
+//   compression could reach that) is refused with "Payload too large" before
+//   anything is registered or written. The stored lengths (label_len, image_data_length,
 //   num_vertices, num_indices) are the real byte and element counts.
 // - generic_descriptor() registers a new track on every call; generic_data()
 //   pushes one sample per time stamp.
@@ -57,8 +58,6 @@ class WorldRecorder {
   // sink closed, when the header cannot be written.
   static Result<std::unique_ptr<WorldRecorder>> create(std::unique_ptr<ByteSink> sink,
                                                        WriterProfile profile);
-
-  WriterCore& core() { return *core_; }
 
   template <PlainRecord T>
   Status record(UserAtTime at, const T& record) {
