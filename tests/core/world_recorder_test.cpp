@@ -312,7 +312,7 @@ TEST_F(WorldRecorderTest, MeshDataWritesTwoCompressedPayloadsBeforeItsSample) {
 }
 
 TEST_F(WorldRecorderTest, TooLargePayloadsAreRefusedBeforeAnythingIsWritten) {
-  testing::HugeRegion region(size_t{1} << 33);
+  testing::HugeRegion region((size_t{1} << 32) + 4096);
   ASSERT_TRUE(region.ok());
   const auto too_large = region.span<uint8_t>(testing::kTooLargePayload);
   EXPECT_EQ(error_text(recorder_->entity_label(at(1, 1), 1, too_large)), "Payload too large");
