@@ -1,7 +1,6 @@
 #include "stream/block_entry.hpp"
 
 #include "stream/compressed_array.hpp"
-#include "stream/endian.hpp"
 #include "stream/io_context.hpp"
 #include "stream/messages.hpp"
 
@@ -14,26 +13,17 @@ uint64_t BlockEntry::stored_length() const {
 
 Result<std::vector<TrackHandle>> BlockEntry::load_keys(ByteSource& source,
                                                        BufferPool<uint8_t>& pool) const {
-  const std::vector<uint8_t> bytes =
-      TAMSIL_TRY(load_compressed_array(source, pool, keys_offset, header.compressed_keys_length,
-                                       uint64_t{header.count} * kTrackHandleSize));
-  std::vector<TrackHandle> keys(header.count);
-  for (size_t i = 0; i < keys.size(); ++i) {
-    keys[i] = handle_from_u64(load_le<uint64_t>(bytes.data() + i * kTrackHandleSize));
-  }
+  const std::vector<uint64_t> words = TAMSIL_TRY(
+      load_compressed_u64s(source, pool, keys_offset, header.compressed_keys_length, header.count));
+  std::vector<TrackHandle> keys(words.size());
+  for (size_t i = 0; i < keys.size(); ++i) keys[i] = handle_from_u64(words[i]);
   return keys;
 }
 
 Result<std::vector<int64_t>> BlockEntry::load_times(ByteSource& source,
                                                     BufferPool<uint8_t>& pool) const {
-  const std::vector<uint8_t> bytes =
-      TAMSIL_TRY(load_compressed_array(source, pool, times_offset, header.compressed_times_length,
-                                       uint64_t{header.count} * sizeof(int64_t)));
-  std::vector<int64_t> times(header.count);
-  for (size_t i = 0; i < times.size(); ++i) {
-    times[i] = load_le<int64_t>(bytes.data() + i * sizeof(int64_t));
-  }
-  return times;
+  return load_compressed_i64s(source, pool, times_offset, header.compressed_times_length,
+                              header.count);
 }
 
 Result<std::vector<uint8_t>> BlockEntry::load_data(ByteSource& source,

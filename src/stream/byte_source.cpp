@@ -4,6 +4,12 @@
 
 namespace tamsil {
 
+Status ByteSource::skip(uint64_t count) {
+  const uint64_t from = position();
+  if (count > UINT64_MAX - from) return Error::unexpected_eof();
+  return seek(from + count);
+}
+
 Status MemorySource::read_exact(uint8_t* out, size_t size) {
   if (size > bytes_.size() - position_) return Error::unexpected_eof();
   if (size > 0) std::memcpy(out, bytes_.data() + position_, size);

@@ -3,8 +3,12 @@
 //
 // read_exact() fills the whole buffer or fails; when the source holds fewer
 // bytes than asked the failure is the unexpected end of data (the readers put
-// the "I/O error" marker in front). position() is the offset of the next byte
-// to be read, seek() moves it.
+// the "I/O error" marker in front); after a failed read the position is
+// unspecified until the next successful seek. position() is the offset of the next byte
+// to be read, seek() moves it: a seek beyond the end of the bytes the source
+// holds fails as an unexpected end too, and leaves the position unchanged.
+// skip() is a seek relative to the position, so a skip past the end fails
+// like a short read.
 #pragma once
 
 #include <cstddef>
@@ -22,10 +26,13 @@ class ByteSource {
   virtual Status read_exact(uint8_t* out, size_t size) = 0;
   virtual uint64_t position() const = 0;
   virtual Status seek(uint64_t position) = 0;
+
+  // Moves the position forward by `count` bytes.
+  Status skip(uint64_t count);
 };
 
-// A ByteSource over bytes that the caller keeps alive. Seeking beyond the end
-// fails as an unexpected end; a read past the end reads nothing.
+// A ByteSource over bytes that the caller keeps alive. A read past the end
+// reads nothing.
 class MemorySource final : public ByteSource {
  public:
   explicit MemorySource(std::span<const uint8_t> bytes) : bytes_(bytes) {}

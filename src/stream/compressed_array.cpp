@@ -1,5 +1,7 @@
 #include "stream/compressed_array.hpp"
 
+#include <bit>
+
 #include "stream/compression.hpp"
 #include "stream/io_context.hpp"
 #include "stream/messages.hpp"
@@ -29,6 +31,25 @@ Status decompress_exactly(std::span<const uint8_t> stored, std::span<uint8_t> de
   return ok_status();
 }
 
+// The array as `count` elements of T, decompressed straight into their
+// memory (the stream's little-endian order is the host's). The result is
+// allocated only once the stored bytes have been found to hold that much: the
+// stated length may be a lie, so the stored bytes are walked first.
+template <class T>
+Result<std::vector<T>> load_elements(ByteSource& source, BufferPool<uint8_t>& pool, uint64_t offset,
+                                     uint32_t stored_length, uint64_t count) {
+  static_assert(std::endian::native == std::endian::little, "little-endian hosts only");
+  std::vector<uint8_t> scratch = pool.take(0);
+  TAMSIL_TRY(read_stored(source, offset, stored_length, count * sizeof(T), scratch));
+  TAMSIL_TRY(validate_compressed(scratch));
+  std::vector<T> out(static_cast<size_t>(count));
+  TAMSIL_TRY(decompress_exactly(scratch,
+                                {reinterpret_cast<uint8_t*>(out.data()), out.size() * sizeof(T)}));
+  scratch.clear();
+  pool.give_back(std::move(scratch));
+  return out;
+}
+
 }  // namespace
 
 Status read_compressed_array(ByteSource& source, BufferPool<uint8_t>& pool, uint64_t offset,
@@ -44,16 +65,19 @@ Status read_compressed_array(ByteSource& source, BufferPool<uint8_t>& pool, uint
 Result<std::vector<uint8_t>> load_compressed_array(ByteSource& source, BufferPool<uint8_t>& pool,
                                                    uint64_t offset, uint32_t stored_length,
                                                    uint64_t expected_length) {
-  std::vector<uint8_t> scratch = pool.take(0);
-  TAMSIL_TRY(read_stored(source, offset, stored_length, expected_length, scratch));
-  // The stated length may still be a lie; walking the stored bytes proves
-  // they produce it before that much memory is allocated.
-  TAMSIL_TRY(validate_compressed(scratch));
-  std::vector<uint8_t> out(static_cast<size_t>(expected_length));
-  TAMSIL_TRY(decompress_exactly(scratch, out));
-  scratch.clear();
-  pool.give_back(std::move(scratch));
-  return out;
+  return load_elements<uint8_t>(source, pool, offset, stored_length, expected_length);
+}
+
+Result<std::vector<uint64_t>> load_compressed_u64s(ByteSource& source, BufferPool<uint8_t>& pool,
+                                                   uint64_t offset, uint32_t stored_length,
+                                                   uint64_t count) {
+  return load_elements<uint64_t>(source, pool, offset, stored_length, count);
+}
+
+Result<std::vector<int64_t>> load_compressed_i64s(ByteSource& source, BufferPool<uint8_t>& pool,
+                                                  uint64_t offset, uint32_t stored_length,
+                                                  uint64_t count) {
+  return load_elements<int64_t>(source, pool, offset, stored_length, count);
 }
 
 }  // namespace tamsil

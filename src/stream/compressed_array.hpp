@@ -37,4 +37,13 @@ Result<std::vector<uint8_t>> load_compressed_array(ByteSource& source, BufferPoo
                                                    uint64_t offset, uint32_t stored_length,
                                                    uint64_t expected_length);
 
+// The `count` little-endian u64 or i64 values stored as `stored_length` bytes
+// at `offset` (times, block keys), with the checks of load_compressed_array.
+Result<std::vector<uint64_t>> load_compressed_u64s(ByteSource& source, BufferPool<uint8_t>& pool,
+                                                   uint64_t offset, uint32_t stored_length,
+                                                   uint64_t count);
+Result<std::vector<int64_t>> load_compressed_i64s(ByteSource& source, BufferPool<uint8_t>& pool,
+                                                  uint64_t offset, uint32_t stored_length,
+                                                  uint64_t count);
+
 }  // namespace tamsil

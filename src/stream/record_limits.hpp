@@ -19,5 +19,8 @@ inline constexpr size_t kMaxArrayInput = 28'760'915;
 inline constexpr size_t kMaxSamplesPerRecord = kMaxArrayInput / 8;  // 3,595,114
 // The most DescriptorRecords (96 bytes each) of one descriptors record.
 inline constexpr size_t kMaxDescriptorsPerRecord = kMaxArrayInput / 96;  // 299,592
+// The most DescriptorRecords a reader accepts in one descriptors record, as
+// readers always have (writers of other origins may have written up to this).
+inline constexpr size_t kMaxDescriptorsRead = 0x100000;  // 1,048,576
 
 }  // namespace tamsil

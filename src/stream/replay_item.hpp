@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "common/result.hpp"
@@ -49,6 +50,18 @@ class ItemHandler {
   virtual ~ItemHandler() = default;
   // An error ends the reading pass and is returned by it.
   virtual Status handle(const ReplayItem& item) = 0;
+};
+
+// An ItemHandler over a callable that takes `const ReplayItem&` and returns
+// Status:  FunctionHandler handler([&](const ReplayItem& item) { ... });
+template <class F>
+class FunctionHandler final : public ItemHandler {
+ public:
+  explicit FunctionHandler(F function) : function_(std::move(function)) {}
+  Status handle(const ReplayItem& item) override { return function_(item); }
+
+ private:
+  F function_;
 };
 
 }  // namespace tamsil

@@ -1,0 +1,54 @@
+#include "stream/inventory.hpp"
+
+#include <algorithm>
+
+namespace tamsil {
+
+void Inventory::widen_first(int64_t time) { first_time_ = std::min(first_time_, time); }
+
+void Inventory::widen_last(int64_t time) { last_time_ = std::max(last_time_, time); }
+
+int64_t Inventory::duration() const {
+  return static_cast<int64_t>(static_cast<uint64_t>(last_time_) -
+                              static_cast<uint64_t>(first_time_));
+}
+
+void Inventory::push_chunk(const ChunkEntry& entry) {
+  chunks_[entry.header.handle].push_back(entry);
+}
+
+const std::vector<ChunkEntry>* Inventory::chunks_of(const TrackHandle& handle) const {
+  const auto found = chunks_.find(handle);
+  return found == chunks_.end() ? nullptr : &found->second;
+}
+
+void Inventory::append_descriptors(std::span<const DescriptorRecord> records) {
+  descriptors_.insert(descriptors_.end(), records.begin(), records.end());
+}
+
+BlockSearch blocks_lower_bound(std::span<const BlockEntry> blocks, int64_t time) {
+  // Invariant: every block before `low` ends before `time` (when the max
+  // times ascend); the window [low, high) shrinks by at least one each step.
+  size_t low = 0;
+  size_t high = blocks.size();
+  while (low < high) {
+    const size_t middle = low + (high - low) / 2;
+    if (blocks[middle].header.max_time >= time) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return BlockSearch{low < blocks.size() && blocks[low].header.max_time >= time, low};
+}
+
+std::span<const BlockEntry> inventory_range(const Inventory& inventory, TimeRange range) {
+  const std::span<const BlockEntry> blocks = inventory.blocks();
+  const BlockSearch first = blocks_lower_bound(blocks, range.start);
+  if (!first.found || first.index >= blocks.size()) return {};
+  size_t end = first.index;
+  while (end < blocks.size() && blocks[end].header.min_time <= range.end) ++end;
+  return blocks.subspan(first.index, end - first.index);
+}
+
+}  // namespace tamsil

@@ -1,0 +1,108 @@
+// Inventory: the index a single replay builds while it reads a recording.
+//
+// It holds one entry per array record (by track), per compressed block and per
+// payload record, every track description, the recording's time span, the two
+// stream header words and the read state. Entries appear in stream order and
+// are never removed, reordered or sorted. The queries answer from here and
+// load only the arrays or payload bytes the stored offsets point to.
+//
+// The read state names the start of the record header of the last record that
+// was completely consumed; before the first one, nothing is consumed.
+//
+// The time span starts at first = the largest i64 and last = 0 (so that last
+// never falls below 0) and is widened by every timed record; the duration
+// wraps, so the empty span reports -9,223,372,036,854,775,807 without overflow.
+//
+// blocks_lower_bound and inventory_range assume that the blocks' min and max
+// times do not decrease along the list (as when a writer's time stamps ascend);
+// on any other order they still end and stay within the list, with an
+// arbitrary contiguous selection.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "stream/block_entry.hpp"
+#include "stream/chunk_entry.hpp"
+#include "stream/descriptor.hpp"
+#include "stream/payload_entry.hpp"
+#include "stream/time_range.hpp"
+#include "stream/track_handle.hpp"
+
+namespace tamsil {
+
+struct ReadState {
+  bool consumed = false;  // whether any record has been consumed
+  uint64_t offset = 0;    // the last consumed record's header, when consumed
+};
+
+class Inventory {
+ public:
+  static constexpr int64_t kInitialFirstTime = std::numeric_limits<int64_t>::max();
+  static constexpr int64_t kInitialLastTime = 0;
+
+  ReadState state() const { return state_; }
+  // Marks the record whose header starts at `offset` as the last consumed.
+  void set_state(uint64_t offset) { state_ = ReadState{true, offset}; }
+
+  std::optional<uint64_t> stream_word() const { return stream_word_; }
+  std::optional<uint64_t> application_word() const { return application_word_; }
+  void set_stream_word(uint64_t word) { stream_word_ = word; }
+  void set_application_word(uint64_t word) { application_word_ = word; }
+
+  void widen_first(int64_t time);
+  void widen_last(int64_t time);
+  int64_t first_time() const { return first_time_; }
+  int64_t last_time() const { return last_time_; }
+  // last - first, wrapping.
+  int64_t duration() const;
+  TimeSpan span() const { return TimeSpan{duration(), first_time_, last_time_}; }
+
+  void push_chunk(const ChunkEntry& entry);
+  // The array records of `handle` in stream order; null when it has none.
+  const std::vector<ChunkEntry>* chunks_of(const TrackHandle& handle) const;
+
+  void push_block(const BlockEntry& entry) { blocks_.push_back(entry); }
+  std::span<const BlockEntry> blocks() const { return blocks_; }
+
+  void push_payload(const PayloadEntry& entry) { payloads_.push_back(entry); }
+  std::span<const PayloadEntry> payloads() const { return payloads_; }
+
+  // Appends the descriptions of one descriptors record; views into earlier
+  // descriptions may move.
+  void append_descriptors(std::span<const DescriptorRecord> records);
+  std::span<const DescriptorRecord> descriptors() const { return descriptors_; }
+
+ private:
+  ReadState state_;
+  std::unordered_map<TrackHandle, std::vector<ChunkEntry>, TrackHandleHash> chunks_;
+  std::vector<BlockEntry> blocks_;
+  std::vector<DescriptorRecord> descriptors_;
+  std::vector<PayloadEntry> payloads_;
+  int64_t first_time_ = kInitialFirstTime;
+  int64_t last_time_ = kInitialLastTime;
+  std::optional<uint64_t> stream_word_;
+  std::optional<uint64_t> application_word_;
+};
+
+struct BlockSearch {
+  bool found = false;
+  size_t index = 0;
+};
+
+// The lowest index whose block's max time is at least `time`, by bisection;
+// among equal max times the first. Not found when every block ends before
+// `time` or the list is empty.
+BlockSearch blocks_lower_bound(std::span<const BlockEntry> blocks, int64_t time);
+
+// The blocks that overlap `range`: from the first that ends at or after its
+// start, up to the last of the following ones that begin at or before its end
+// (the walk stops at the first block that begins after the end).
+std::span<const BlockEntry> inventory_range(const Inventory& inventory, TimeRange range);
+
+}  // namespace tamsil

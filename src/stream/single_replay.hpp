@@ -1,0 +1,134 @@
+// SingleReplay: the Replay over one byte source, either a complete source (a
+// recording file) or the receive buffer of a network connection.
+//
+// A reading pass resumes behind the last consumed record (one header read and
+// one skip), checks the stream header ("No stream header found." unless the
+// first word carries "VRLN"), then reads record after record: it checks each
+// record's framing, hands its items to the handler, and only then indexes it
+// in the Inventory and moves the read state onto it. A record that fails
+// anywhere is not indexed and the read state stays on the record before it.
+//
+// Only an unexpected end of data in the pass's own reads (inside the stream
+// header, a record header or a body, or a skip past the end) ends a pass as
+// the end of what is available: a file replay is then finished and never
+// reads again, a network replay waits for its receive count to grow. Every
+// other failure is returned: kind 0 ("Format wrong"), kind 6 and above
+// ("Recording type unknown N"), damaged records ("Recording corrupt" and the
+// other messages of the record readers), OS errors, and handler errors, even
+// ones that themselves carry an unexpected end.
+//
+// Lengths read from the stream are outside input and are checked before they
+// are used: a record's length must be exactly its fixed header plus the stored
+// lengths that header gives (an end record's 0), else "Recording corrupt".
+//
+// After a handler error the next pass reads that record again and hands on
+// only the items the handler has not accepted yet, so no item of a record is
+// handed twice for it. (A network payload item is announced again by every
+// pass until its stored bytes have all arrived.)
+//
+// The replay owns its source (and the receiver), an Inventory, a byte pool for
+// the readers' scratch and a ChunkLru of 10000 decoded array records for
+// query_range.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "stream/buffer_pool.hpp"
+#include "stream/byte_source.hpp"
+#include "stream/chunk_lru.hpp"
+#include "stream/inventory.hpp"
+#include "stream/receiver.hpp"
+#include "stream/record_header.hpp"
+#include "stream/replay.hpp"
+
+namespace tamsil {
+
+class SingleReplay final : public Replay {
+ public:
+  // Opens the recording file at `path`: the OS error when it cannot be
+  // opened or is not a regular file.
+  static Result<std::unique_ptr<SingleReplay>> open(std::string_view path);
+  // A replay over a complete source (a file, bytes in memory), read to its
+  // end once. The source is positioned at 0 first: "I/O error" with the
+  // cause when that fails.
+  static Result<std::unique_ptr<SingleReplay>> from_source(std::unique_ptr<ByteSource> source);
+  // A replay over the bytes `receiver` receives. Every pass first performs
+  // one receive step, and reads only when the receive count has grown since
+  // the last pass that reached the end of the received bytes.
+  static std::unique_ptr<SingleReplay> from_receiver(std::unique_ptr<Receiver> receiver);
+
+  ~SingleReplay() override;
+
+  void find_descriptors(std::optional<std::string_view> cls, std::optional<std::string_view> prop,
+                        std::optional<uint64_t> entity_id, uint64_t user,
+                        std::vector<TrackHandle>& out) const override;
+  std::vector<TrackHandle> descriptor_handles() const override;
+  TimeSpan time_range() const override { return inventory_.span(); }
+  // A network replay performs a receive step first (its error is returned).
+  // A stream too short for the header gives the absent value.
+  Result<std::optional<StreamHeader>> header() override;
+  std::optional<DescriptorInfo> descriptor_info(TrackHandle handle) const override;
+  // Array records that lie wholly inside the range count without loading.
+  Result<uint32_t> count_in_range(std::span<const TrackHandle> handles, TimeRange range) override;
+  // Samples come grouped: those of array records handle by handle (in the
+  // order given) and record by record, then those of compressed blocks in
+  // stream order. Unless out_handles and out_times are equally long and
+  // out_bytes holds that many elements of the first handle's size_of,
+  // "Mismatching parameters"; a size_of of 0 is an internal fault. On an error
+  // the samples already written stay in the outputs.
+  Result<uint64_t> query_range(std::span<const TrackHandle> handles, TimeRange range,
+                               std::span<TrackHandle> out_handles, std::span<int64_t> out_times,
+                               std::span<uint8_t> out_bytes) override;
+  // The first payload with that handle, time and index; "No payload header
+  // found for query." when there is none.
+  Result<uint64_t> read_payload(TrackHandle handle, int64_t time, uint8_t index,
+                                std::span<uint8_t> destination) override;
+  Status read_incremental(ItemHandler* handler) override;
+
+  const Inventory& inventory() const { return inventory_; }
+  // Whether a replay over a complete source has reached its end.
+  bool finished() const { return finished_; }
+
+ private:
+  // Where the next pass resumes inside a record whose items a handler refused.
+  struct Resume {
+    bool active = false;
+    uint64_t record = 0;    // the record header's offset
+    uint64_t accepted = 0;  // items of it the handler has accepted
+  };
+
+  SingleReplay(std::unique_ptr<Receiver> receiver, std::unique_ptr<ByteSource> source);
+
+  // One pass; success means it ran to the end of the available data.
+  Status pass(ItemHandler* handler);
+  // Reads records until one cannot be read, and returns why.
+  Status walk(ItemHandler* handler);
+  Status skip_consumed();
+  Status read_stream_header();
+  Status read_record(const RecordHeader& record, ItemHandler* handler);
+  Status read_array(const RecordHeader& record, ItemHandler* handler);
+  Status read_descriptors(const RecordHeader& record, ItemHandler* handler);
+  Status read_payload_record(const RecordHeader& record, ItemHandler* handler);
+  Status read_block(const RecordHeader& record, ItemHandler* handler);
+
+  // The decoded record from the ChunkLru, loaded and inserted on a miss.
+  Result<const DecodedChunk*> decoded_chunk(const ChunkEntry& entry);
+
+  // Declared first: the source of a network replay reads its buffer.
+  std::unique_ptr<Receiver> receiver_;
+  std::unique_ptr<ByteSource> source_;
+  Inventory inventory_;
+  bool finished_ = false;
+  uint64_t receives_seen_ = 0;
+  bool handler_failed_ = false;
+  Resume resume_;
+  BufferPool<uint8_t> byte_pool_;
+  ChunkLru chunk_lru_{kChunkLruCapacity};
+};
+
+}  // namespace tamsil
