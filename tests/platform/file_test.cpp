@@ -1,6 +1,7 @@
 #include "platform/file.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -74,6 +75,49 @@ TEST_F(FileTest, FullDeviceReportsNoSpace) {
   ASSERT_EQ(File::open_for_writing("/dev/full", &file), 0);
   const uint8_t byte = 0;
   EXPECT_EQ(file.write_all(&byte, 1), ENOSPC);
+}
+
+TEST_F(FileTest, ReadsSeeksAndSizes) {
+  { std::ofstream(path_, std::ios::binary) << "0123456789"; }
+  File file;
+  ASSERT_EQ(File::open_for_reading(path_, &file), 0);
+  uint64_t size = 0;
+  ASSERT_EQ(file.size(&size), 0);
+  EXPECT_EQ(size, 10u);
+  uint8_t bytes[16] = {};
+  size_t count = 99;
+  ASSERT_EQ(file.read_some(bytes, 4, &count), 0);
+  EXPECT_EQ(std::string(bytes, bytes + count), "0123");
+  ASSERT_EQ(file.seek(8), 0);
+  ASSERT_EQ(file.read_some(bytes, sizeof bytes, &count), 0);
+  EXPECT_EQ(std::string(bytes, bytes + count), "89");
+  ASSERT_EQ(file.read_some(bytes, sizeof bytes, &count), 0);
+  EXPECT_EQ(count, 0u) << "the end of the file reads 0 bytes";
+  // Seeking beyond the end is allowed, as lseek allows it; reads there find the end.
+  ASSERT_EQ(file.seek(100), 0);
+  ASSERT_EQ(file.read_some(bytes, sizeof bytes, &count), 0);
+  EXPECT_EQ(count, 0u);
+  // A read-only file refuses writes.
+  EXPECT_EQ(file.write_all(bytes, 1), EBADF);
+  EXPECT_EQ(file.close(), 0);
+  EXPECT_EQ(file.read_some(bytes, 1, &count), EBADF);
+  EXPECT_EQ(file.seek(0), EBADF);
+  EXPECT_EQ(file.size(&size), EBADF);
+}
+
+TEST_F(FileTest, OnlyRegularFilesOpenForReading) {
+  File file;
+  EXPECT_EQ(File::open_for_reading(dir_.string(), &file), EISDIR);
+  EXPECT_EQ(File::open_for_reading((dir_ / "absent").string(), &file), ENOENT);
+  EXPECT_EQ(File::open_for_reading(std::string("a\0b", 3), &file), EINVAL);
+  // A FIFO without a writer would block a plain open; it is refused at once.
+  const std::string fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(File::open_for_reading(fifo, &file), EINVAL);
+  if (std::filesystem::exists("/dev/null")) {
+    EXPECT_EQ(File::open_for_reading("/dev/null", &file), EINVAL);
+  }
+  EXPECT_FALSE(file.is_open());
 }
 
 }  // namespace
