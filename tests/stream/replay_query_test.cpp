@@ -342,9 +342,13 @@ TEST_F(ReplayQueryTest, ReferenceForwardsEveryOperation) {
   auto owner = SingleReplay::from_source(std::move(source)).value();
   ReplayRef ref(*owner);
   Replay& replay = ref;
-  testing::Collector collector;
-  ASSERT_TRUE(replay.read_incremental(&collector).ok());
-  EXPECT_EQ(collector.items, builder.all_items());
+  std::vector<testing::SeenItem> items;
+  FunctionHandler handler([&](const ReplayItem& item) {
+    items.push_back(testing::seen(item));
+    return ok_status();
+  });
+  ASSERT_TRUE(replay.read_incremental(&handler).ok());
+  EXPECT_EQ(items, builder.all_items());
   EXPECT_TRUE(owner->finished());
   std::vector<TrackHandle> found;
   replay.find_descriptors("t", std::nullopt, std::nullopt, 7, found);
