@@ -1,0 +1,246 @@
+// Cache<Traits>: the in-memory store of one channel, a (class, property) pair
+// whose tracks carry records of one type in slots of one size.
+//
+// Traits names the channel's record type, its slot size and its decoder:
+//
+//   struct GazeTraits {
+//     using Record = CombinedGaze;
+//     static constexpr uint16_t kSlotSize = 24;
+//     static Status decode(std::span<const uint8_t> slot, CombinedGaze& out);
+//   };
+//
+// The decoder reads one record from the start of a slot-sized span and never
+// looks past it; the bytes behind the record's stored form are padding.
+//
+// ingest() takes the items of a recording in the order the source delivers
+// them:
+// - A description is accepted when its class and prop equal the cache's
+//   (same bytes, same length) and its element size equals the slot size; any
+//   other description is ignored. Accepting one opens an empty track for its
+//   handle (a handle described again starts again empty), files the track
+//   under the description's (entity, user) pair and records the user.
+//   Descriptions are always passed on, so every cache sees every one.
+// - A data item of an accepted handle is consumed: its bytes are cut into
+//   slots (a trailing piece shorter than a slot is ignored) and every slot is
+//   decoded before anything is stored, so an item whose slot fails to decode
+//   returns the decoder's error and leaves the track as it was. Data of any
+//   other handle and payload items are passed on untouched.
+// Nothing is ever removed: tracks only grow, and handles, keys and users stay.
+//
+// An (entity, user) pair keeps every track filed under it, in the order the
+// descriptions arrived and each once: a recording stacked from several files,
+// or read with its companion, has one track per file for the same pair, and
+// track_for() returns them all.
+//
+// Time stamps are stored as they arrive, never sorted or checked; the range
+// lookups rely on them ascending (TrackView::range). Views, track lists and
+// the walk of keys point into the cache and are valid until the next ingest.
+// A data item whose whole slots differ in number from its times, and a track
+// whose times and records differ in number, are internal faults.
+//
+// The cache performs no I/O, holds no lock and serves one thread at a time.
+#pragma once
+
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <variant>
+#include <vector>
+
+#include "common/fault.hpp"
+#include "common/result.hpp"
+#include "stream/entity_user.hpp"
+#include "stream/replay_item.hpp"
+#include "stream/track_handle.hpp"
+#include "stream/track_view.hpp"
+#include "tamsil.h"
+
+namespace tamsil {
+
+template <class T>
+concept ChannelTraits =
+    std::default_initializable<typename T::Record> && std::copyable<typename T::Record> &&
+    requires(std::span<const uint8_t> slot, typename T::Record& out) {
+      { T::kSlotSize } -> std::convertible_to<uint16_t>;
+      { T::decode(slot, out) } -> std::same_as<Status>;
+    } && (T::kSlotSize > 0);
+
+// What became of an item offered to a cache.
+enum class IngestOutcome : uint8_t {
+  Consumed,  // the cache's own data: no other cache needs it
+  PassedOn,  // offer it to the next cache
+};
+
+template <class Rec>
+struct CachedTrack {
+  std::vector<int64_t> times;
+  std::vector<Rec> records;
+  TrackHandle handle{};
+
+  TrackView<Rec> view() const {
+    TAMSIL_CHECK(times.size() == records.size(), "cached track with unequal times and records");
+    return TrackView<Rec>{times, records, handle};
+  }
+};
+
+// The tracks filed under one (entity, user) pair, in arrival order; indexing
+// and iteration give their views.
+template <class Rec>
+class KeyTracks {
+ public:
+  class Iterator {
+   public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = TrackView<Rec>;
+    using difference_type = std::ptrdiff_t;
+
+    Iterator() = default;
+    explicit Iterator(const CachedTrack<Rec>* const* at) : at_(at) {}
+    TrackView<Rec> operator*() const { return (*at_)->view(); }
+    Iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++at_;
+      return before;
+    }
+    friend bool operator==(const Iterator&, const Iterator&) = default;
+
+   private:
+    const CachedTrack<Rec>* const* at_ = nullptr;
+  };
+
+  KeyTracks() = default;
+  explicit KeyTracks(std::span<const CachedTrack<Rec>* const> tracks) : tracks_(tracks) {}
+
+  size_t size() const { return tracks_.size(); }
+  bool empty() const { return tracks_.empty(); }
+  TrackView<Rec> operator[](size_t i) const {
+    TAMSIL_CHECK(i < tracks_.size(), "track index beyond the key's tracks");
+    return tracks_[i]->view();
+  }
+  Iterator begin() const { return Iterator(tracks_.data()); }
+  Iterator end() const { return Iterator(tracks_.data() + tracks_.size()); }
+
+ private:
+  std::span<const CachedTrack<Rec>* const> tracks_;
+};
+
+template <ChannelTraits Traits>
+class Cache {
+ public:
+  using Record = typename Traits::Record;
+  using View = TrackView<Record>;
+  static constexpr uint16_t kRecordSize = Traits::kSlotSize;
+
+  Cache(std::string_view cls, std::string_view prop) : cls_(cls), prop_(prop) {}
+  Cache(const Cache&) = delete;
+  Cache& operator=(const Cache&) = delete;
+
+  uint16_t record_size() const { return kRecordSize; }
+  std::string_view cls() const { return cls_; }
+  std::string_view prop() const { return prop_; }
+
+  Result<IngestOutcome> ingest(const ReplayItem& item) {
+    if (const auto* descriptor = std::get_if<DescriptorItem>(&item)) {
+      accept(*descriptor);
+      return IngestOutcome::PassedOn;
+    }
+    if (const auto* data = std::get_if<DataItem>(&item)) return store(*data);
+    return IngestOutcome::PassedOn;
+  }
+
+  // Every track filed under (entity_id, user), in arrival order; empty when
+  // no accepted description named the pair.
+  KeyTracks<Record> track_for(uint64_t entity_id, uint64_t user) const {
+    const auto found = keys_.find(EntityUser{entity_id, user});
+    if (found == keys_.end()) return {};
+    return KeyTracks<Record>(found->second);
+  }
+
+  // The track of `handle`, if a description of this channel opened one.
+  std::optional<View> track(const TrackHandle& handle) const {
+    const auto found = tracks_.find(handle);
+    if (found == tracks_.end()) return std::nullopt;
+    return found->second.view();
+  }
+
+  bool contains_user(uint64_t user) const { return users_.contains(user); }
+
+  // The number of tracks, of all users.
+  size_t track_count() const { return tracks_.size(); }
+  size_t key_count() const { return keys_.size(); }
+
+  // Calls visit(const EntityUser&, KeyTracks<Record>) for every pair, in no
+  // defined order.
+  template <class Visit>
+  void walk_keys(Visit&& visit) const {
+    for (const auto& [key, tracks] : keys_) visit(key, KeyTracks<Record>(tracks));
+  }
+
+ private:
+  // Decoded records beyond this many bytes are not kept as scratch between items.
+  static constexpr size_t kScratchKept = size_t{1} << 20;
+
+  void accept(const DescriptorItem& descriptor) {
+    if (descriptor.cls != cls_ || descriptor.prop != prop_) return;
+    if (descriptor.handle.size_of != kRecordSize) return;
+    auto [at, inserted] = tracks_.try_emplace(descriptor.handle);
+    CachedTrack<Record>& track = at->second;
+    if (inserted) {
+      track.handle = descriptor.handle;
+    } else {
+      track.times.clear();
+      track.records.clear();
+    }
+    // Elements of an unordered_map keep their address, so the key lists can
+    // point at them.
+    std::vector<const CachedTrack<Record>*>& filed =
+        keys_[EntityUser{descriptor.entity_id, descriptor.user}];
+    bool present = false;
+    for (const CachedTrack<Record>* other : filed) present = present || other == &track;
+    if (!present) filed.push_back(&track);
+    users_.insert(descriptor.user);
+  }
+
+  Result<IngestOutcome> store(const DataItem& data) {
+    const auto found = tracks_.find(data.handle);
+    if (found == tracks_.end()) return IngestOutcome::PassedOn;
+    CachedTrack<Record>& track = found->second;
+    TAMSIL_CHECK(track.times.size() == track.records.size(),
+                 "cached track with unequal times and records");
+    const size_t slots = data.data.size() / kRecordSize;
+    TAMSIL_CHECK(slots == data.times.size(), "data item whose slots and times differ in number");
+
+    scratch_.clear();
+    scratch_.resize(slots);
+    for (size_t i = 0; i < slots; ++i) {
+      TAMSIL_TRY(Traits::decode(data.data.subspan(i * kRecordSize, kRecordSize), scratch_[i]));
+    }
+    // Room for both first, so that a failed allocation stores nothing.
+    track.times.reserve(track.times.size() + slots);
+    track.records.reserve(track.records.size() + slots);
+    track.times.insert(track.times.end(), data.times.begin(), data.times.end());
+    track.records.insert(track.records.end(), scratch_.begin(), scratch_.end());
+    if (scratch_.capacity() * sizeof(Record) > kScratchKept) std::vector<Record>().swap(scratch_);
+    return IngestOutcome::Consumed;
+  }
+
+  std::string cls_;
+  std::string prop_;
+  std::unordered_map<TrackHandle, CachedTrack<Record>, TrackHandleHash> tracks_;
+  std::unordered_map<EntityUser, std::vector<const CachedTrack<Record>*>, EntityUserHash> keys_;
+  std::unordered_set<uint64_t, UserIdHash> users_;
+  std::vector<Record> scratch_;
+};
+
+}  // namespace tamsil

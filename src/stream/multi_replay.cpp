@@ -1,0 +1,210 @@
+#include "stream/multi_replay.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+#include <variant>
+
+#include "common/log.hpp"
+#include "stream/inventory.hpp"
+#include "stream/single_replay.hpp"
+
+namespace tamsil {
+
+// The handler a source reads into: it hands out ours handles for the
+// source's descriptions and re-keys its items for the caller's handler.
+class MultiReplay::Remap final : public ItemHandler {
+ public:
+  Remap(MultiReplay& owner, size_t source, ItemHandler* outer)
+      : owner_(owner), source_(source), outer_(outer) {}
+
+  Status handle(const ReplayItem& item) override {
+    if (const auto* descriptor = std::get_if<DescriptorItem>(&item)) {
+      DescriptorItem ours = *descriptor;
+      ours.handle = owner_.ours_for(source_, descriptor->handle);
+      if (outer_ == nullptr) return ok_status();
+      return outer_->handle(ours);
+    }
+    if (outer_ == nullptr) return ok_status();
+    if (const auto* data = std::get_if<DataItem>(&item)) {
+      const TrackHandle* ours = described(data->handle, "data");
+      if (ours == nullptr) return ok_status();
+      return outer_->handle(DataItem{data->times, data->data, *ours});
+    }
+    const auto& payload = std::get<PayloadItem>(item);
+    const TrackHandle* ours = described(payload.handle, "payload");
+    if (ours == nullptr) return ok_status();
+    return outer_->handle(PayloadItem{payload.time, *ours, payload.index});
+  }
+
+ private:
+  const TrackHandle* described(const TrackHandle& original, const char* what) const {
+    const HandleMap& map = owner_.original_to_ours_[source_];
+    const auto found = map.find(original);
+    if (found != map.end()) return &found->second;
+    TAMSIL_LOG(LogLevel_Debug, "Skipping ", what, " of undescribed track ", original.id,
+               " in source ", source_);
+    return nullptr;
+  }
+
+  MultiReplay& owner_;
+  size_t source_;
+  ItemHandler* outer_;
+};
+
+MultiReplay::MultiReplay(std::vector<std::unique_ptr<Replay>> sources)
+    : sources_(std::move(sources)), original_to_ours_(sources_.size()) {
+  for (const auto& source : sources_) TAMSIL_CHECK(source != nullptr, "MultiReplay: null source");
+}
+
+Result<std::unique_ptr<MultiReplay>> MultiReplay::open(std::span<const std::string> paths) {
+  std::vector<std::unique_ptr<Replay>> sources;
+  sources.reserve(paths.size());
+  for (const std::string& path : paths) sources.push_back(TAMSIL_TRY(SingleReplay::open(path)));
+  return std::make_unique<MultiReplay>(std::move(sources));
+}
+
+Replay& MultiReplay::source(size_t index) {
+  TAMSIL_CHECK(index < sources_.size(), "MultiReplay: source index out of range");
+  return *sources_[index];
+}
+
+const MultiReplay::Origin* MultiReplay::origin_of(const TrackHandle& ours) const {
+  if (ours.id >= origins_.size()) return nullptr;
+  const Origin& origin = origins_[ours.id];
+  return origin.ours == ours ? &origin : nullptr;
+}
+
+TrackHandle MultiReplay::ours_for(size_t source, const TrackHandle& original) {
+  HandleMap& map = original_to_ours_[source];
+  const auto found = map.find(original);
+  if (found != map.end()) return found->second;
+  TAMSIL_CHECK(origins_.size() <= std::numeric_limits<uint32_t>::max(),
+               "MultiReplay: ours ids exhausted");
+  const TrackHandle ours = make_handle(static_cast<uint32_t>(origins_.size()), original.size_of);
+  origins_.push_back(Origin{source, original, ours});
+  map.emplace(original, ours);
+  return ours;
+}
+
+void MultiReplay::originals_of(size_t source, std::span<const TrackHandle> handles) {
+  handle_scratch_.clear();
+  for (const TrackHandle& handle : handles) {
+    const Origin* origin = origin_of(handle);
+    if (origin != nullptr && origin->source == source) handle_scratch_.push_back(origin->original);
+  }
+}
+
+void MultiReplay::find_descriptors(std::optional<std::string_view> cls,
+                                   std::optional<std::string_view> prop,
+                                   std::optional<uint64_t> entity_id, uint64_t user,
+                                   std::vector<TrackHandle>& out) const {
+  for (size_t i = 0; i < sources_.size(); ++i) {
+    // The source appends its own handles; they are translated where they stand.
+    const size_t from = out.size();
+    sources_[i]->find_descriptors(cls, prop, entity_id, user, out);
+    const HandleMap& map = original_to_ours_[i];
+    size_t kept = from;
+    for (size_t j = from; j < out.size(); ++j) {
+      const auto found = map.find(out[j]);
+      if (found != map.end()) out[kept++] = found->second;
+    }
+    out.resize(kept);
+  }
+}
+
+std::vector<TrackHandle> MultiReplay::descriptor_handles() const {
+  std::vector<TrackHandle> handles;
+  handles.reserve(origins_.size());
+  for (const Origin& origin : origins_) handles.push_back(origin.ours);
+  return handles;
+}
+
+TimeSpan MultiReplay::time_range() const {
+  // Folding from an empty recording's span: every source's last is at least
+  // that span's last (0), so the result is the plain fold's, and a replay
+  // without sources reports what an empty recording reports.
+  int64_t first = Inventory::kInitialFirstTime;
+  int64_t last = Inventory::kInitialLastTime;
+  for (const auto& source : sources_) {
+    const TimeSpan span = source->time_range();
+    first = std::min(first, span.first);
+    last = std::max(last, span.last);
+  }
+  const auto duration =
+      static_cast<int64_t>(static_cast<uint64_t>(last) - static_cast<uint64_t>(first));
+  return TimeSpan{duration, first, last};
+}
+
+Result<std::optional<StreamHeader>> MultiReplay::header() {
+  if (sources_.empty()) return Error::message("No recording present");
+  return sources_.front()->header();
+}
+
+std::optional<DescriptorInfo> MultiReplay::descriptor_info(TrackHandle handle) const {
+  const Origin* origin = origin_of(handle);
+  if (origin == nullptr) return std::nullopt;
+  return sources_[origin->source]->descriptor_info(origin->original);
+}
+
+Result<uint32_t> MultiReplay::count_in_range(std::span<const TrackHandle> handles,
+                                             TimeRange range) {
+  uint32_t count = 0;  // wraps, like each source's
+  for (size_t i = 0; i < sources_.size(); ++i) {
+    originals_of(i, handles);
+    count += TAMSIL_TRY(sources_[i]->count_in_range(handle_scratch_, range));
+  }
+  return count;
+}
+
+Result<uint64_t> MultiReplay::query_range(std::span<const TrackHandle> handles, TimeRange range,
+                                          std::span<TrackHandle> out_handles,
+                                          std::span<int64_t> out_times,
+                                          std::span<uint8_t> out_bytes) {
+  if (handles.empty() || sources_.empty()) return uint64_t{0};
+  const size_t size_of = handles.front().size_of;
+  size_t bytes_needed = 0;
+  if (out_handles.size() != out_times.size() ||
+      __builtin_mul_overflow(out_times.size(), size_of, &bytes_needed) ||
+      bytes_needed != out_bytes.size()) {
+    return Error::message("Mismatching parameters");
+  }
+  TAMSIL_CHECK(size_of != 0, "query_range for tracks of 0-byte elements");
+  const size_t capacity = out_times.size();
+  size_t written = 0;
+  for (size_t i = 0; i < sources_.size(); ++i) {
+    if (written == capacity) break;
+    originals_of(i, handles);
+    const uint64_t wrote = TAMSIL_TRY(sources_[i]->query_range(
+        handle_scratch_, range, out_handles.subspan(written), out_times.subspan(written),
+        out_bytes.subspan(written * size_of)));
+    TAMSIL_CHECK(wrote <= capacity - written, "MultiReplay: a source wrote beyond its room");
+    const HandleMap& map = original_to_ours_[i];
+    for (size_t j = written; j < written + wrote; ++j) {
+      const auto found = map.find(out_handles[j]);
+      TAMSIL_CHECK(found != map.end(), "MultiReplay: a source wrote a handle not asked for");
+      out_handles[j] = found->second;
+    }
+    written += wrote;
+  }
+  return uint64_t{written};
+}
+
+Result<uint64_t> MultiReplay::read_payload(TrackHandle handle, int64_t time, uint8_t index,
+                                           std::span<uint8_t> destination) {
+  const Origin* origin = origin_of(handle);
+  if (origin == nullptr) {
+    return Error::message("When querying payload, could not map ours to index");
+  }
+  return sources_[origin->source]->read_payload(origin->original, time, index, destination);
+}
+
+Status MultiReplay::read_incremental(ItemHandler* handler) {
+  for (size_t i = 0; i < sources_.size(); ++i) {
+    Remap remap(*this, i, handler);
+    TAMSIL_TRY(sources_[i]->read_incremental(&remap));
+  }
+  return ok_status();
+}
+
+}  // namespace tamsil

@@ -1,0 +1,101 @@
+// MultiReplay: several recordings shown as one Replay, such as a recording
+// and its companion file, or files stacked in a list.
+//
+// Every source numbers its tracks on its own, so two sources may use one
+// handle for different tracks. The merged replay hands out handles of its
+// own, "ours" handles: {size_of of the original, 0, 0, id}, with ids from 0
+// in the order the descriptions arrive, one counter for all sources. Items
+// flow to the caller's handler with ours handles; queries with ours handles
+// reach the owning source with its original ones.
+//
+// - read_incremental reads the sources one after the other, in list order;
+//   the first error (of a source or of the caller's handler) ends the call
+//   and is returned, and the sources after it are not read in that call. A
+//   description handed again (after a handler error, or a track described
+//   twice) keeps the ours handle it got first. Data and payload items whose
+//   handle their source never described are skipped, so they do not block
+//   the rest of the recording. Without a handler the descriptions still get
+//   their ours handles, and data and payload items are dropped.
+// - The queries ask the sources in list order and concatenate their answers:
+//   query_range fills the outputs source by source without gaps and stops
+//   asking once they are full. Handles this replay never handed out select
+//   nothing.
+// - header() is the first source's; with no source, "No recording present".
+// - time_range() spans the sources' spans; with no source (or none with
+//   timed records) it is that of an empty recording.
+//
+// The replay owns its sources and serves one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "stream/replay.hpp"
+#include "stream/track_handle.hpp"
+
+namespace tamsil {
+
+class MultiReplay final : public Replay {
+ public:
+  explicit MultiReplay(std::vector<std::unique_ptr<Replay>> sources);
+  // One file replay per path, in order; the first file that cannot be opened
+  // ends it with its error, closing the files opened before.
+  static Result<std::unique_ptr<MultiReplay>> open(std::span<const std::string> paths);
+
+  void find_descriptors(std::optional<std::string_view> cls, std::optional<std::string_view> prop,
+                        std::optional<uint64_t> entity_id, uint64_t user,
+                        std::vector<TrackHandle>& out) const override;
+  // Every ours handle, in the order they were handed out.
+  std::vector<TrackHandle> descriptor_handles() const override;
+  TimeSpan time_range() const override;
+  Result<std::optional<StreamHeader>> header() override;
+  std::optional<DescriptorInfo> descriptor_info(TrackHandle handle) const override;
+  Result<uint32_t> count_in_range(std::span<const TrackHandle> handles, TimeRange range) override;
+  // Unless out_handles and out_times are equally long and out_bytes holds
+  // that many elements of the first handle's size_of, "Mismatching
+  // parameters"; a size_of of 0 is an internal fault.
+  Result<uint64_t> query_range(std::span<const TrackHandle> handles, TimeRange range,
+                               std::span<TrackHandle> out_handles, std::span<int64_t> out_times,
+                               std::span<uint8_t> out_bytes) override;
+  // "When querying payload, could not map ours to index" for a handle this
+  // replay never handed out; otherwise the owning source's answer.
+  Result<uint64_t> read_payload(TrackHandle handle, int64_t time, uint8_t index,
+                                std::span<uint8_t> destination) override;
+  Status read_incremental(ItemHandler* handler) override;
+
+  size_t source_count() const { return sources_.size(); }
+  Replay& source(size_t index);
+
+ private:
+  class Remap;
+
+  // What an ours handle stands for.
+  struct Origin {
+    size_t source = 0;
+    TrackHandle original{};
+    TrackHandle ours{};
+  };
+  using HandleMap = std::unordered_map<TrackHandle, TrackHandle, TrackHandleHash>;
+
+  // The origin of an ours handle; null for one never handed out.
+  const Origin* origin_of(const TrackHandle& ours) const;
+  // The ours handle of a description from `source`, handed out on first sight.
+  TrackHandle ours_for(size_t source, const TrackHandle& original);
+  // Fills handle_scratch_ with the original handles of `source` among `handles`.
+  void originals_of(size_t source, std::span<const TrackHandle> handles);
+
+  std::vector<TrackHandle> handle_scratch_;
+  std::vector<std::unique_ptr<Replay>> sources_;
+  // Indexed by ours id: ours -> (source, original).
+  std::vector<Origin> origins_;
+  // Per source: original -> ours.
+  std::vector<HandleMap> original_to_ours_;
+};
+
+}  // namespace tamsil
