@@ -41,6 +41,7 @@
 // The cache performs no I/O, holds no lock and serves one thread at a time.
 #pragma once
 
+#include <algorithm>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -65,12 +66,12 @@
 namespace tamsil {
 
 template <class T>
-concept ChannelTraits =
-    std::default_initializable<typename T::Record> && std::copyable<typename T::Record> &&
+concept ChannelTraits = std::default_initializable<typename T::Record> &&
+    std::copyable<typename T::Record> &&
     requires(std::span<const uint8_t> slot, typename T::Record& out) {
-      { T::kSlotSize } -> std::convertible_to<uint16_t>;
-      { T::decode(slot, out) } -> std::same_as<Status>;
-    } && (T::kSlotSize > 0);
+  { T::kSlotSize } -> std::convertible_to<uint16_t>;
+  { T::decode(slot, out) } -> std::same_as<Status>;
+} &&(T::kSlotSize > 0);
 
 // What became of an item offered to a cache.
 enum class IngestOutcome : uint8_t {
@@ -143,8 +144,12 @@ class Cache {
   static constexpr uint16_t kRecordSize = Traits::kSlotSize;
 
   Cache(std::string_view cls, std::string_view prop) : cls_(cls), prop_(prop) {}
+  // A copy would point into the original's tracks; a move keeps the
+  // tracks where they are.
   Cache(const Cache&) = delete;
   Cache& operator=(const Cache&) = delete;
+  Cache(Cache&&) noexcept = default;
+  Cache& operator=(Cache&&) noexcept = default;
 
   uint16_t record_size() const { return kRecordSize; }
   std::string_view cls() const { return cls_; }
@@ -191,6 +196,14 @@ class Cache {
   // Decoded records beyond this many bytes are not kept as scratch between items.
   static constexpr size_t kScratchKept = size_t{1} << 20;
 
+  // Room for `extra` more elements, growing geometrically so that many small
+  // items cost amortised constant time each.
+  template <class T>
+  static void make_room(std::vector<T>& vector, size_t extra) {
+    const size_t needed = vector.size() + extra;
+    if (needed > vector.capacity()) vector.reserve(std::max(needed, 2 * vector.capacity()));
+  }
+
   void accept(const DescriptorItem& descriptor) {
     if (descriptor.cls != cls_ || descriptor.prop != prop_) return;
     if (descriptor.handle.size_of != kRecordSize) return;
@@ -227,8 +240,8 @@ class Cache {
       TAMSIL_TRY(Traits::decode(data.data.subspan(i * kRecordSize, kRecordSize), scratch_[i]));
     }
     // Room for both first, so that a failed allocation stores nothing.
-    track.times.reserve(track.times.size() + slots);
-    track.records.reserve(track.records.size() + slots);
+    make_room(track.times, slots);
+    make_room(track.records, slots);
     track.times.insert(track.times.end(), data.times.begin(), data.times.end());
     track.records.insert(track.records.end(), scratch_.begin(), scratch_.end());
     if (scratch_.capacity() * sizeof(Record) > kScratchKept) std::vector<Record>().swap(scratch_);

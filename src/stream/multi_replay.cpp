@@ -175,9 +175,9 @@ Result<uint64_t> MultiReplay::query_range(std::span<const TrackHandle> handles, 
   for (size_t i = 0; i < sources_.size(); ++i) {
     if (written == capacity) break;
     originals_of(i, handles);
-    const uint64_t wrote = TAMSIL_TRY(sources_[i]->query_range(
-        handle_scratch_, range, out_handles.subspan(written), out_times.subspan(written),
-        out_bytes.subspan(written * size_of)));
+    const uint64_t wrote = TAMSIL_TRY(
+        sources_[i]->query_range(handle_scratch_, range, out_handles.subspan(written),
+                                 out_times.subspan(written), out_bytes.subspan(written * size_of)));
     TAMSIL_CHECK(wrote <= capacity - written, "MultiReplay: a source wrote beyond its room");
     const HandleMap& map = original_to_ours_[i];
     for (size_t j = written; j < written + wrote; ++j) {

@@ -242,9 +242,9 @@ TEST_F(MultiReplayTest, SourceWithoutAnyOfTheHandlesIsStillAskedWithAnEmptyList)
   const TrackHandle second_only[] = {kOurs2};
   EXPECT_EQ(replay_->count_in_range(second_only, {kMin, kMax}).value(), 2u);
   Output out(4);
-  EXPECT_EQ(replay_->query_range(second_only, {kMin, kMax}, out.handles, out.times, out.bytes)
-                .value(),
-            2u);
+  EXPECT_EQ(
+      replay_->query_range(second_only, {kMin, kMax}, out.handles, out.times, out.bytes).value(),
+      2u);
   ASSERT_EQ(first_->counted.size(), 1u);
   EXPECT_TRUE(first_->counted[0].empty());
   ASSERT_EQ(first_->queried.size(), 1u);
@@ -263,10 +263,9 @@ TEST_F(MultiReplayTest, QueryStopsAskingOnceTheOutputIsFull) {
 
   // The next source gets the room that is left, and only that.
   Output partial(4);
-  EXPECT_EQ(
-      replay_->query_range(both, {kMin, kMax}, partial.handles, partial.times, partial.bytes)
-          .value(),
-      4u);
+  EXPECT_EQ(replay_->query_range(both, {kMin, kMax}, partial.handles, partial.times, partial.bytes)
+                .value(),
+            4u);
   EXPECT_EQ(partial.times, (std::vector<int64_t>{0, 1, 2, 10}));
   EXPECT_EQ(partial.handles.back(), kOurs2);
   EXPECT_EQ(second_->rooms, (std::vector<size_t>{1}));
@@ -290,8 +289,7 @@ TEST_F(MultiReplayTest, HandlesNeverHandedOutSelectNothing) {
     EXPECT_EQ(replay_->count_in_range(handles, {kMin, kMax}).value(), 0u);
     Output out(4, c.handle.size_of);
     EXPECT_EQ(
-        replay_->query_range(handles, {kMin, kMax}, out.handles, out.times, out.bytes).value(),
-        0u);
+        replay_->query_range(handles, {kMin, kMax}, out.handles, out.times, out.bytes).value(), 0u);
     EXPECT_FALSE(replay_->descriptor_info(c.handle).has_value());
     std::vector<uint8_t> buffer(3);
     const auto payload = replay_->read_payload(c.handle, 5, 0, buffer);
@@ -310,8 +308,8 @@ TEST_F(MultiReplayTest, OutputsThatDoNotFitTogetherAreRefused) {
     std::vector<TrackHandle> out_handles(c.handles);
     std::vector<int64_t> out_times(c.times);
     std::vector<uint8_t> out_bytes(c.bytes);
-    const auto result = replay_->query_range(handles, {kMin, kMax}, out_handles, out_times,
-                                             out_bytes);
+    const auto result =
+        replay_->query_range(handles, {kMin, kMax}, out_handles, out_times, out_bytes);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().message(), "Mismatching parameters");
   }
@@ -337,7 +335,11 @@ TEST_F(MultiReplayTest, FindDescriptorsAppendsTheMatchesOfEachSourceInOrder) {
     std::vector<TrackHandle> expected;
   };
   const Case cases[] = {
-      {"every track", std::nullopt, std::nullopt, std::nullopt, 0,
+      {"every track",
+       std::nullopt,
+       std::nullopt,
+       std::nullopt,
+       0,
        {kOurs0, kOurs1, kOurs2, kOurs3}},
       {"one user", "gauge", std::nullopt, std::nullopt, 2, {kOurs2, kOurs3}},
       {"one entity", std::nullopt, std::nullopt, 5, 0, {kOurs1}},
@@ -437,9 +439,11 @@ TEST(MultiReplay, ItemsOfTracksTheirSourceNeverDescribedAreSkipped) {
     seen.emplace_back(item.kind, item.handle.id);
     data_times.insert(data_times.end(), item.times.begin(), item.times.end());
   }
-  const std::vector<std::pair<SeenItem::Kind, uint32_t>> expected{
-      {SeenItem::Descriptor, 0}, {SeenItem::Data, 0}, {SeenItem::Data, 0},
-      {SeenItem::Descriptor, 1}, {SeenItem::Data, 1}};
+  const std::vector<std::pair<SeenItem::Kind, uint32_t>> expected{{SeenItem::Descriptor, 0},
+                                                                  {SeenItem::Data, 0},
+                                                                  {SeenItem::Data, 0},
+                                                                  {SeenItem::Descriptor, 1},
+                                                                  {SeenItem::Data, 1}};
   EXPECT_EQ(seen, expected);
   EXPECT_EQ(data_times, (std::vector<int64_t>{2, 3, 7}));
 }

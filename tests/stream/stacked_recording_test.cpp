@@ -98,7 +98,8 @@ TEST_F(StackedRecordingTest, SameUserAndChannelAnswersOverBothFiles) {
       {0, 25, {10, 20}},
       {35, 60, {40, 50}},
       {25, 45, {30, 40}},
-      {std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(),
+      {std::numeric_limits<int64_t>::min(),
+       std::numeric_limits<int64_t>::max(),
        {10, 20, 30, 40, 50}},
   };
   for (const Case& c : cases) {
