@@ -234,18 +234,28 @@ class Cache {
     const size_t slots = data.data.size() / kRecordSize;
     TAMSIL_CHECK(slots == data.times.size(), "data item whose slots and times differ in number");
 
+    Status decoded = decode_into_scratch(data.data, slots);
+    if (decoded.ok()) {
+      // Room for both first, so that a failed allocation stores nothing.
+      make_room(track.times, slots);
+      make_room(track.records, slots);
+      track.times.insert(track.times.end(), data.times.begin(), data.times.end());
+      track.records.insert(track.records.end(), scratch_.begin(), scratch_.end());
+    }
+    if (scratch_.capacity() * sizeof(Record) > kScratchKept) std::vector<Record>().swap(scratch_);
+    if (!decoded.ok()) return std::move(decoded).error();
+    return IngestOutcome::Consumed;
+  }
+
+  // Decodes the first `slots` slots of `bytes` into scratch_; the first
+  // failure ends it.
+  Status decode_into_scratch(std::span<const uint8_t> bytes, size_t slots) {
     scratch_.clear();
     scratch_.resize(slots);
     for (size_t i = 0; i < slots; ++i) {
-      TAMSIL_TRY(Traits::decode(data.data.subspan(i * kRecordSize, kRecordSize), scratch_[i]));
+      TAMSIL_TRY(Traits::decode(bytes.subspan(i * kRecordSize, kRecordSize), scratch_[i]));
     }
-    // Room for both first, so that a failed allocation stores nothing.
-    make_room(track.times, slots);
-    make_room(track.records, slots);
-    track.times.insert(track.times.end(), data.times.begin(), data.times.end());
-    track.records.insert(track.records.end(), scratch_.begin(), scratch_.end());
-    if (scratch_.capacity() * sizeof(Record) > kScratchKept) std::vector<Record>().swap(scratch_);
-    return IngestOutcome::Consumed;
+    return ok_status();
   }
 
   std::string cls_;
