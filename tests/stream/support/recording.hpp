@@ -202,6 +202,8 @@ class RecordingBuilder {
   }
 
   const std::vector<uint8_t>& bytes() const { return sink_->bytes(); }
+  // The size of every write call the writers made, in order.
+  const std::vector<size_t>& write_sizes() const { return sink_->write_sizes(); }
   const std::vector<BuiltRecord>& records() const { return records_; }
 
   // Every item of the records, in stream order.

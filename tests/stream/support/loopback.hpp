@@ -1,0 +1,135 @@
+// Helpers of the TCP tests: bounded waiting, loopback ports, and a raw client
+// that reads whatever a server sends. Everything runs in the test's thread on
+// non-blocking sockets over 127.0.0.1 (or ::1).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "platform/socket.hpp"
+#include "platform/socket_address.hpp"
+#include "stream/byte_sink.hpp"
+#include "stream/memory_sink.hpp"
+
+namespace tamsil::testing {
+
+inline constexpr std::chrono::seconds kPatience{10};
+
+// Calls `step` until it returns true, for at most `limit`; false on timeout.
+inline bool eventually(const std::function<bool()>& step,
+                       std::chrono::milliseconds limit = kPatience) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (step()) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+}
+
+// A loopback port on which nothing listens: one the OS handed out and that
+// was released again.
+inline platform::SocketAddress closed_port() {
+  platform::Socket listener;
+  EXPECT_EQ(platform::Socket::listen(platform::SocketAddress::ipv4_loopback(0), 1, &listener), 0);
+  platform::SocketAddress address = platform::SocketAddress::ipv4_loopback(0);
+  EXPECT_EQ(listener.local_address(&address), 0);
+  return address;
+}
+
+// A client that connects to `address` and collects what arrives, one
+// non-blocking read per poll().
+class RawReader {
+ public:
+  // `receive_buffer` > 0 sets SO_RCVBUF before connecting, so that a reader
+  // that does not poll stalls the sender soon.
+  explicit RawReader(const platform::SocketAddress& address, int receive_buffer = 0) {
+    EXPECT_EQ(platform::Socket::open(address, &socket_), 0);
+    if (receive_buffer > 0) {
+      EXPECT_EQ(socket_.set_receive_buffer(receive_buffer), 0);
+    }
+    bool pending = false;
+    EXPECT_EQ(socket_.start_connect(address, &pending), 0);
+  }
+
+  // Reads once; false when the connection is closed (EOF or an error).
+  bool poll() {
+    if (closed_) return false;
+    uint8_t chunk[65536];
+    size_t count = 0;
+    const int code = socket_.receive(chunk, sizeof chunk, &count);
+    if (code == EAGAIN || code == EINTR || code == ENOTCONN) return true;
+    if (code != 0 || count == 0) {
+      closed_ = true;
+      error_ = code;
+      return false;
+    }
+    bytes_.insert(bytes_.end(), chunk, chunk + count);
+    return true;
+  }
+
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
+  bool closed() const { return closed_; }
+  int error() const { return error_; }
+  platform::Socket& socket() { return socket_; }
+
+ private:
+  platform::Socket socket_;
+  std::vector<uint8_t> bytes_;
+  bool closed_ = false;
+  int error_ = 0;
+};
+
+// Writes `bytes` into `sink` cut exactly where a writer's calls were cut
+// (`sizes`, as a MemorySink noted them), from call `first` to call `last`.
+inline void write_calls(ByteSink& sink, std::span<const uint8_t> bytes,
+                        const std::vector<size_t>& sizes, size_t first = 0,
+                        size_t last = SIZE_MAX) {
+  size_t offset = 0;
+  for (size_t i = 0; i < sizes.size() && i < last; ++i) {
+    if (i >= first) {
+      ASSERT_TRUE(sink.write(bytes.subspan(offset, sizes[i])).ok()) << "call " << i;
+    }
+    offset += sizes[i];
+  }
+}
+
+// A sink whose state outlives it, so that a test can look at a mirror after
+// its owner closed and dropped it. Write call `fail_at` (counting from 0)
+// fails with ENOSPC and keeps nothing.
+class SharedSink final : public ByteSink {
+ public:
+  struct State {
+    std::vector<uint8_t> bytes;
+    size_t writes = 0;
+    size_t fail_at = SIZE_MAX;
+    bool closed = false;
+  };
+
+  explicit SharedSink(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+  Status close() override {
+    state_->closed = true;
+    return ok_status();
+  }
+
+ protected:
+  Status do_write(std::span<const uint8_t> bytes) override {
+    if (state_->writes++ == state_->fail_at) return Error::os(ENOSPC);
+    state_->bytes.insert(state_->bytes.end(), bytes.begin(), bytes.end());
+    return ok_status();
+  }
+  Status do_flush() override { return ok_status(); }
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace tamsil::testing
