@@ -101,6 +101,17 @@ inline void write_calls(ByteSink& sink, std::span<const uint8_t> bytes,
   }
 }
 
+// The index of the write call that starts at byte `offset`.
+inline size_t call_at(const std::vector<size_t>& sizes, size_t offset) {
+  size_t start = 0;
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    if (start == offset) return i;
+    start += sizes[i];
+  }
+  EXPECT_EQ(start, offset) << "no write call starts there";
+  return sizes.size();
+}
+
 // A sink whose state outlives it, so that a test can look at a mirror after
 // its owner closed and dropped it. Write call `fail_at` (counting from 0)
 // fails with ENOSPC and keeps nothing.
