@@ -118,6 +118,28 @@ TEST_F(NetClientTest, CountsTheStepsThatRead) {
   EXPECT_EQ(client->buffer().size(), 30u);
 }
 
+// A step reads at most 1 MiB, however much is waiting.
+TEST_F(NetClientTest, StepReadsAtMostOneMebibyte) {
+  std::unique_ptr<NetClient> client = connect();
+  accept();
+  const std::vector<uint8_t> bytes = counting_bytes(3 * NetClient::kChunkSize, 9);
+  size_t sent = 0;
+  uint64_t previous_size = 0;
+  ASSERT_TRUE(eventually([&] {
+    size_t count = 0;
+    const int code = peer_.send(bytes.data() + sent, bytes.size() - sent, &count);
+    EXPECT_TRUE(code == 0 || code == EAGAIN) << code;
+    sent += count;
+    EXPECT_TRUE(client->receive().ok());
+    EXPECT_LE(client->buffer().size() - previous_size, NetClient::kChunkSize);
+    previous_size = client->buffer().size();
+    return previous_size == bytes.size();
+  }));
+  const std::span<const uint8_t> received = client->buffer().bytes();
+  EXPECT_EQ(std::vector<uint8_t>(received.begin(), received.end()), bytes);
+  EXPECT_GE(client->receives(), 3u);
+}
+
 // A reset is reported with the OS's text; the client does not reconnect.
 TEST_F(NetClientTest, ResetIsReportedAndNotReconnected) {
   std::unique_ptr<NetClient> client = connect();
