@@ -176,9 +176,10 @@ TEST(StreamServerTest, TrimsBehindAClientThatKeepsUp) {
 // Bytes a connected client has not been sent are never dropped, however far
 // the backlog grows past the threshold.
 TEST(StreamServerTest, NeverTrimsWhatTheClientHasNotReceived) {
-  // 8 MiB, well beyond what the kernel's socket buffers take in.
+  // 16 MiB, well beyond what the kernel's socket buffers take in (at most
+  // 4 MiB of send buffer on Linux by default).
   RecordingBuilder builder = session(10);
-  for (int64_t i = 0; i < 64; ++i) {
+  for (int64_t i = 0; i < 128; ++i) {
     builder.payload(kGaze, 100 + i, 0, testing::elements(128 * 1024, 1, static_cast<uint8_t>(i)),
                     false);
   }
@@ -190,6 +191,7 @@ TEST(StreamServerTest, NeverTrimsWhatTheClientHasNotReceived) {
   // everything yet.
   EXPECT_LT(server->sent(), builder.bytes().size());
   EXPECT_GT(server->backlog().size(), 1024u + 4096u);
+  ASSERT_EQ(stalled.socket().set_receive_buffer(4 << 20), 0);  // now it catches up
   ASSERT_TRUE(
       pump(*server, {&stalled}, [&] { return stalled.bytes().size() == builder.bytes().size(); }));
   EXPECT_EQ(stalled.bytes(), builder.bytes());
