@@ -88,7 +88,7 @@ Matrix4f32 nan_matrix() {
   return out;
 }
 
-Matrix4f32 invert(const Matrix4f32& original) {
+float determinant(const Matrix4f32& original) {
   const float* m = original.m;
   const float k1 = m[15] * m[10] - m[11] * m[14];
   const float k2 = m[2] * m[11] - m[3] * m[10];
@@ -102,7 +102,11 @@ Matrix4f32 invert(const Matrix4f32& original) {
   const float u = (m[1] * k5 - k3 * m[5]) + m[13] * k4;
   const float v = k4 * m[9] + (k6 * m[1] - k2 * m[5]);
 
-  const float det = (u * m[8] + (p * m[0] - q * m[4])) - v * m[12];
+  return (u * m[8] + (p * m[0] - q * m[4])) - v * m[12];
+}
+
+Matrix4f32 invert(const Matrix4f32& original) {
+  const float det = determinant(original);
   if (det == 0.0f) return nan_matrix();
   const float inv = 1.0f / det;
 

@@ -19,6 +19,9 @@ Matrix4f32 from_translation(float x, float y, float z);
 // Every term of the products is kept, so an infinite or NaN component spreads.
 Matrix4f32 from_translation_rotation(const Vector3f32& translation, const Quaternionf32& rotation);
 
+// The determinant, in the grouping that invert() uses.
+float determinant(const Matrix4f32& m);
+
 // The inverse by the adjugate; 16 NaNs (bits 0x7FC00000) when the
 // determinant is +0 or -0.
 Matrix4f32 invert(const Matrix4f32& original);
