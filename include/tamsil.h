@@ -648,6 +648,166 @@ TAMSIL_API Matrix4f32 matrix4_invert(const Matrix4f32* original) TAMSIL_NOEXCEPT
 TAMSIL_API Quaternionf32 quaternion_from_angle_axis(float angle_deg, const Vector3f32* axis)
     TAMSIL_NOEXCEPT;
 
+/* ------------------------------------------------------------------------ */
+/* Writer                                                                   */
+/* ------------------------------------------------------------------------ */
+
+/* Creates a recorder from a URI. A URI without ':' or with a '/' or '\' is a
+ * path: the file is created (or truncated) and samples are written when
+ * world_writer_flush or world_writer_destroy is called, or once one track has
+ * gathered 8 MiB. Any other URI is a socket address to listen on (an IPv4
+ * address and port such as 127.0.0.1:6677, or a bracketed IPv6 address and
+ * port; host names are not resolved): the recorder serves one TCP client at a
+ * time, which receives the whole stream from its first byte, and writes what
+ * is pending on every world_writer_handle_io. */
+TAMSIL_API Error world_writer_from_uri(WorldWriter** context, const char* uri) TAMSIL_NOEXCEPT;
+
+/* Creates a recorder that hands every write of its stream to callback, on the
+ * calling thread, before the storing or flushing call returns. The stream
+ * header reaches it as four calls of 4 bytes before this function returns. */
+TAMSIL_API Error world_writer_from_callback(WorldWriter** context, DataCallback callback)
+    TAMSIL_NOEXCEPT;
+
+/* Writes what the recorder's profile says is due: for a socket recorder every
+ * pending sample, for a file or callback recorder the tracks that have
+ * gathered 8 MiB. Call it regularly, such as once per frame. */
+TAMSIL_API Error world_writer_handle_io(WorldWriter* context) TAMSIL_NOEXCEPT;
+
+/* Writes every pending sample and flushes the sink. */
+TAMSIL_API Error world_writer_flush(WorldWriter* context) TAMSIL_NOEXCEPT;
+
+/* The storing functions: one sample, or one sample per slice element in
+ * order, of user.user_id at user.time. Time stamps must increase strictly per
+ * record kind and user. A slice with a null data pointer is empty. */
+TAMSIL_API Error world_writer_frame_number(WorldWriter* context, UserAtTime user,
+                                           const uint32_t* data) TAMSIL_NOEXCEPT;
+TAMSIL_API Error world_writer_headset_camera(WorldWriter* context, UserAtTime user,
+                                             const CameraPose* data) TAMSIL_NOEXCEPT;
+TAMSIL_API Error world_writer_headset_views(WorldWriter* context, UserAtTime user,
+                                            const StereoViews* data) TAMSIL_NOEXCEPT;
+TAMSIL_API Error world_writer_headset_projections(WorldWriter* context, UserAtTime user,
+                                                  const StereoProjections* data) TAMSIL_NOEXCEPT;
+TAMSIL_API Error world_writer_gaze_combined(WorldWriter* context, UserAtTime user,
+                                            const CombinedGaze* data) TAMSIL_NOEXCEPT;
+TAMSIL_API Error world_writer_gaze_binocular(WorldWriter* context, UserAtTime user,
+                                             const BinocularGaze* data) TAMSIL_NOEXCEPT;
+TAMSIL_API Error world_writer_gaze_eye_tracker_device_time(WorldWriter* context, UserAtTime user,
+                                                           const EyeTrackerDeviceTimestamp* data)
+    TAMSIL_NOEXCEPT;
+TAMSIL_API Error world_writer_gaze_convergence_distance(WorldWriter* context, UserAtTime user,
+                                                        const ConvergenceDistance* data)
+    TAMSIL_NOEXCEPT;
+TAMSIL_API Error world_writer_gaze_position_guide(WorldWriter* context, UserAtTime user,
+                                                  const PositionGuide* data) TAMSIL_NOEXCEPT;
+TAMSIL_API Error world_writer_gaze_pupil_size_absolute(WorldWriter* context, UserAtTime user,
+                                                       const PupilSizeAbsolute* data)
+    TAMSIL_NOEXCEPT;
+TAMSIL_API Error world_writer_gaze_entrance_pupil(WorldWriter* context, UserAtTime user,
+                                                  const EntrancePupilData* data) TAMSIL_NOEXCEPT;
+TAMSIL_API Error world_writer_instance_lifetime(WorldWriter* context, UserAtTime user,
+                                                SliceInstanceLifetime slice) TAMSIL_NOEXCEPT;
+TAMSIL_API Error world_writer_object_poses(WorldWriter* context, UserAtTime user,
+                                           SliceObjectPose slice) TAMSIL_NOEXCEPT;
+TAMSIL_API Error world_writer_object_meshes(WorldWriter* context, UserAtTime user,
+                                            SliceObjectMesh slice) TAMSIL_NOEXCEPT;
+/* Stores the vertices and indices of mesh at once. By convention only the
+ * first mesh stored per object is shown by viewers. */
+TAMSIL_API Error world_writer_mesh_data(WorldWriter* context, UserAtTime user, uint64_t mesh,
+                                        SliceVector3f32 vertices, Slicei32 indices)
+    TAMSIL_NOEXCEPT;
+/* Stores the label of entity.entity (entity.label_len is not used: the label
+ * is the bytes up to and including the NUL), written at once. */
+TAMSIL_API Error world_writer_entity_label(WorldWriter* context, UserAtTime user,
+                                           EntityLabelID entity, const char* label)
+    TAMSIL_NOEXCEPT;
+TAMSIL_API Error world_writer_collider_geometries(WorldWriter* context, UserAtTime user,
+                                                  SliceColliderShape slice) TAMSIL_NOEXCEPT;
+TAMSIL_API Error world_writer_collider_poses(WorldWriter* context, UserAtTime user,
+                                             SliceColliderPose slice) TAMSIL_NOEXCEPT;
+TAMSIL_API Error world_writer_gizmos_3d(WorldWriter* context, UserAtTime user,
+                                        SliceGizmo3D slice) TAMSIL_NOEXCEPT;
+/* Stores an image and its bytes, written at once. */
+TAMSIL_API Error world_writer_image(WorldWriter* context, UserAtTime user,
+                                    const ImageDescriptor* image, Sliceu8 data) TAMSIL_NOEXCEPT;
+TAMSIL_API Error world_writer_controller_button_state(WorldWriter* context, UserAtTime user,
+                                                      SliceControllerButtonState slice)
+    TAMSIL_NOEXCEPT;
+TAMSIL_API Error world_writer_controller_poses(WorldWriter* context, UserAtTime user,
+                                               SliceControllerPose slice) TAMSIL_NOEXCEPT;
+/* Stores one encoded video frame of user_id at frame_data->time; its packet
+ * is written at once. A track's first frame must be its Init packet. */
+TAMSIL_API Error world_writer_video_frame(WorldWriter* context, uint64_t user_id,
+                                          const VideoFrameDescriptor* frame_data, Sliceu8 data)
+    TAMSIL_NOEXCEPT;
+
+/* Registers a new track of caller-defined samples of request.len bytes each
+ * and writes its handle to handle. Every call registers a new track. */
+TAMSIL_API Error world_writer_generic_descriptor(WorldWriter* context, Descriptor request,
+                                                 TrackHandle* handle) TAMSIL_NOEXCEPT;
+
+/* Stores one sample of handle's track per element of times: data holds
+ * times.len samples of the track's element size, back to back. */
+TAMSIL_API Error world_writer_generic_data(WorldWriter* context, TrackHandle handle,
+                                           Slicei64 times, const void* data) TAMSIL_NOEXCEPT;
+
+/* Writes what is pending and the end of the stream, closes the sink, frees the
+ * recorder and nulls *context. Returns Error (with the cause in the log) when
+ * that final writing failed; the recorder is freed all the same. */
+TAMSIL_API Error world_writer_destroy(WorldWriter** context) TAMSIL_NOEXCEPT;
+
+/* ------------------------------------------------------------------------ */
+/* Connectors and stacked files                                             */
+/* ------------------------------------------------------------------------ */
+
+/* Opens a recording file, such as /tmp/file.tamsil. When a companion file
+ * lies beside it (the same path with the extension x, such as
+ * /tmp/file.x), both are read as one recording. */
+TAMSIL_API Error world_connector_from_file(WorldConnector** context, const char* uri)
+    TAMSIL_NOEXCEPT;
+
+/* Reads the files of sources, in the order they were added, as one
+ * recording. The list is only read; it stays the caller's. */
+TAMSIL_API Error world_connector_from_multiple_files(WorldConnector** context,
+                                                     const MultipleFiles* sources)
+    TAMSIL_NOEXCEPT;
+
+/* Connects to a recorder's socket address, such as 127.0.0.1:6677 or
+ * [::1]:6677. When mirror_copy is not null, every byte received is also
+ * written to the file it names (created or truncated). */
+TAMSIL_API Error world_connector_from_network(WorldConnector** context, const char* uri,
+                                              const char* mirror_copy) TAMSIL_NOEXCEPT;
+
+/* Whether the stream headers have arrived. */
+TAMSIL_API Error world_connector_connection_state(WorldConnector* context,
+                                                  ConnectionReadyState* ready_state)
+    TAMSIL_NOEXCEPT;
+
+/* The version of the data layer the recording was written with (build 0). */
+TAMSIL_API Error world_connector_app_version(WorldConnector* context, Version* version)
+    TAMSIL_NOEXCEPT;
+
+/* The stream format version of the recording (build 0). */
+TAMSIL_API Error world_connector_stream_version(WorldConnector* context, Version* version)
+    TAMSIL_NOEXCEPT;
+
+/* Ok when this library can read the recording: the same major versions of
+ * the stream format and the data layer, in every stacked file. */
+TAMSIL_API Error world_connector_check_compatible(WorldConnector* context) TAMSIL_NOEXCEPT;
+
+/* Closes the connector's source, if it still has one, frees it and nulls
+ * *context. */
+TAMSIL_API Error world_connector_destroy(WorldConnector** context) TAMSIL_NOEXCEPT;
+
+/* Creates an empty list of recording paths. */
+TAMSIL_API Error multiple_files_new(MultipleFiles** context) TAMSIL_NOEXCEPT;
+
+/* Appends a copy of source to the list; nothing checks the file. */
+TAMSIL_API Error multiple_files_add_file(MultipleFiles* context, const char* source)
+    TAMSIL_NOEXCEPT;
+
+/* Frees the list and nulls *context. */
+TAMSIL_API Error multiple_files_destroy(MultipleFiles** context) TAMSIL_NOEXCEPT;
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif
