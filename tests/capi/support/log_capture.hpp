@@ -1,0 +1,35 @@
+// Captures the library's log records through the exported logging functions.
+//
+// A LogCapture sets the maximum level (discarding whatever was queued before)
+// and sets it back to Off when it goes; drain() hands over every record
+// queued since.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tamsil.h"
+
+namespace tamsil_test {
+
+struct LogLine {
+  LogLevel level;
+  std::string message;
+  std::string file;
+  uint32_t line;
+};
+
+class LogCapture {
+ public:
+  explicit LogCapture(LogLevel level);
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  std::vector<LogLine> drain();
+  // The messages of the records at `level` queued since the last drain.
+  std::vector<std::string> messages_at(LogLevel level);
+};
+
+}  // namespace tamsil_test

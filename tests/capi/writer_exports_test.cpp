@@ -1,0 +1,405 @@
+// The writer's exports and the frames around them, through the shared
+// library's exported symbols.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "capi/support/log_capture.hpp"
+#include "tamsil.h"
+
+namespace {
+
+using tamsil_test::LogCapture;
+using tamsil_test::LogLine;
+
+namespace fs = std::filesystem;
+
+// The bytes a callback writer produced, and a way to make it fail.
+struct CallbackBytes {
+  static inline std::vector<uint8_t> bytes;
+  static inline size_t calls = 0;
+  static inline bool throw_next = false;
+
+  static void on_data(Sliceu8 data) {
+    if (throw_next) {
+      throw_next = false;
+      throw std::bad_alloc();
+    }
+    ++calls;
+    bytes.insert(bytes.end(), data.data, data.data + data.len);
+  }
+  static void reset() {
+    bytes.clear();
+    calls = 0;
+    throw_next = false;
+  }
+};
+
+class WriterExports : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CallbackBytes::reset();
+    dir_ = fs::temp_directory_path() /
+           ("tamsil_writer_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    if (writer_ != nullptr) world_writer_destroy(&writer_);
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  WorldWriter* callback_writer() {
+    EXPECT_EQ(world_writer_from_callback(&writer_, CallbackBytes::on_data), Error_Ok);
+    return writer_;
+  }
+
+  fs::path dir_;
+  WorldWriter* writer_ = nullptr;
+};
+
+WorldWriter* garbage_handle() { return reinterpret_cast<WorldWriter*>(uintptr_t{0x1234}); }
+
+// ---------------------------------------------------------------------------
+// Constructors and the URI rule
+
+struct RefusedUri {
+  const char* uri;
+  const char* why;
+};
+
+TEST_F(WriterExports, UrisThatMakeNoWriterLeaveTheHandleNullAndLogOneLine) {
+  const RefusedUri cases[] = {
+      {"localhost:6677", "host names are not resolved"},
+      {"C:recording.tamsil", "a drive letter without a separator is a socket address"},
+      {"127.0.0.1:99999", "port out of range"},
+      {"1.2.3:80", "three octets"},
+      {"[::1]6677", "no colon after the bracket"},
+      {"/nonexistent-directory-of-tamsil/recording.tamsil", "the directory does not exist"},
+  };
+  for (const RefusedUri& c : cases) {
+    SCOPED_TRACE(c.why);
+    LogCapture log(LogLevel_Error);
+    writer_ = garbage_handle();
+    EXPECT_EQ(world_writer_from_uri(&writer_, c.uri), Error_Error);
+    EXPECT_EQ(writer_, nullptr);
+    const std::vector<std::string> errors = log.messages_at(LogLevel_Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("Error in (world_writer_from_uri): ", 0), 0u) << errors[0];
+  }
+}
+
+TEST_F(WriterExports, APathWriterLogsItsUriAndWritesTheHeaderIntoTheFile) {
+  const std::string path = (dir_ / "recording.tamsil").string();
+  LogCapture log(LogLevel_Info);
+  ASSERT_EQ(world_writer_from_uri(&writer_, path.c_str()), Error_Ok);
+  EXPECT_EQ(log.messages_at(LogLevel_Info),
+            (std::vector<std::string>{"Writing to path " + path, "Writing to path as file"}));
+  ASSERT_EQ(world_writer_flush(writer_), Error_Ok);
+  EXPECT_EQ(fs::file_size(path), 16u);
+  ASSERT_EQ(world_writer_destroy(&writer_), Error_Ok);
+  EXPECT_EQ(fs::file_size(path), 21u);  // the end record follows
+}
+
+TEST_F(WriterExports, RelativeAndBackslashUrisArePaths) {
+  const fs::path before = fs::current_path();
+  fs::current_path(dir_);
+  for (const char* uri : {"recording.tamsil", "C:\\data\\recording.tamsil"}) {
+    SCOPED_TRACE(uri);
+    WorldWriter* w = nullptr;
+    EXPECT_EQ(world_writer_from_uri(&w, uri), Error_Ok);
+    EXPECT_EQ(world_writer_destroy(&w), Error_Ok);
+    EXPECT_EQ(fs::file_size(dir_ / uri), 21u);
+  }
+  fs::current_path(before);
+}
+
+bool ipv6_loopback_available() {
+  const int fd = ::socket(AF_INET6, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  sockaddr_in6 address{};
+  address.sin6_family = AF_INET6;
+  address.sin6_addr = in6addr_loopback;
+  const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return ok;
+}
+
+TEST_F(WriterExports, SocketWritersLogThePathLineThenTheParsedAddress) {
+  {
+    LogCapture log(LogLevel_Info);
+    ASSERT_EQ(world_writer_from_uri(&writer_, "127.0.0.1:0"), Error_Ok);
+    EXPECT_EQ(log.messages_at(LogLevel_Info),
+              (std::vector<std::string>{"Writing to path 127.0.0.1:0",
+                                        "Writing to socket address 127.0.0.1:0"}));
+    EXPECT_EQ(world_writer_handle_io(writer_), Error_Ok);
+    EXPECT_EQ(world_writer_destroy(&writer_), Error_Ok);
+  }
+  if (!ipv6_loopback_available()) GTEST_SKIP() << "no IPv6 loopback here";
+  LogCapture log(LogLevel_Info);
+  ASSERT_EQ(world_writer_from_uri(&writer_, "[::1]:0"), Error_Ok);
+  EXPECT_EQ(log.messages_at(LogLevel_Info),
+            (std::vector<std::string>{"Writing to path [::1]:0",
+                                      "Writing to socket address [::1]:0"}));
+}
+
+TEST_F(WriterExports, ACallbackWriterHandsOverTheHeaderBeforeItReturns) {
+  LogCapture log(LogLevel_Info);
+  ASSERT_NE(callback_writer(), nullptr);
+  EXPECT_EQ(CallbackBytes::calls, 4u);
+  ASSERT_EQ(CallbackBytes::bytes.size(), 16u);
+  EXPECT_EQ(std::memcmp(CallbackBytes::bytes.data(), "VRLN", 4), 0);
+  EXPECT_EQ(std::memcmp(CallbackBytes::bytes.data() + 8, "TMSL", 4), 0);
+  EXPECT_EQ(log.messages_at(LogLevel_Info), (std::vector<std::string>{"Writing to callback"}));
+}
+
+TEST_F(WriterExports, NullArgumentsOfTheConstructors) {
+  EXPECT_EQ(world_writer_from_uri(nullptr, "x.tamsil"), Error_NullPointerPassed);
+  EXPECT_EQ(world_writer_from_callback(nullptr, CallbackBytes::on_data), Error_NullPointerPassed);
+
+  LogCapture log(LogLevel_Error);
+  writer_ = garbage_handle();
+  EXPECT_EQ(world_writer_from_callback(&writer_, nullptr), Error_Error);
+  EXPECT_EQ(writer_, nullptr);
+  writer_ = garbage_handle();
+  EXPECT_EQ(world_writer_from_uri(&writer_, nullptr), Error_Error);
+  EXPECT_EQ(writer_, nullptr);
+  writer_ = garbage_handle();
+  EXPECT_EQ(world_writer_from_uri(&writer_, "rec\xff.tamsil"), Error_Error);  // not UTF-8
+  EXPECT_EQ(writer_, nullptr);
+  EXPECT_EQ(log.messages_at(LogLevel_Error).size(), 3u);
+}
+
+// ---------------------------------------------------------------------------
+// The frames
+
+TEST_F(WriterExports, DestroyTwiceGivesOkThenNullPointerPassedWithoutALogLine) {
+  ASSERT_NE(callback_writer(), nullptr);
+  LogCapture log(LogLevel_Trace);
+  EXPECT_EQ(world_writer_destroy(&writer_), Error_Ok);
+  EXPECT_EQ(writer_, nullptr);
+  EXPECT_EQ(world_writer_destroy(&writer_), Error_NullPointerPassed);
+  EXPECT_EQ(world_writer_destroy(nullptr), Error_NullPointerPassed);
+  EXPECT_TRUE(log.drain().empty());
+}
+
+TEST_F(WriterExports, NullHandlesAndNullRecordPointersChangeNothing) {
+  const UserAtTime at{1, 10};
+  const uint32_t frame = 1;
+  const CombinedGaze gaze{};
+  const ImageDescriptor image{};
+  const VideoFrameDescriptor video{};
+  Descriptor request{"custom", "value", 0, 1, 4, WellKnownType_F32};
+  TrackHandle handle{};
+  EXPECT_EQ(world_writer_frame_number(nullptr, at, &frame), Error_NullPointerPassed);
+  EXPECT_EQ(world_writer_gaze_combined(nullptr, at, &gaze), Error_NullPointerPassed);
+  EXPECT_EQ(world_writer_object_poses(nullptr, at, SliceObjectPose{nullptr, 0}),
+            Error_NullPointerPassed);
+  EXPECT_EQ(world_writer_handle_io(nullptr), Error_NullPointerPassed);
+  EXPECT_EQ(world_writer_flush(nullptr), Error_NullPointerPassed);
+  EXPECT_EQ(world_writer_generic_descriptor(nullptr, request, &handle), Error_NullPointerPassed);
+
+  ASSERT_NE(callback_writer(), nullptr);
+  const size_t header_calls = CallbackBytes::calls;
+  EXPECT_EQ(world_writer_frame_number(writer_, at, nullptr), Error_NullPointerPassed);
+  EXPECT_EQ(world_writer_gaze_combined(writer_, at, nullptr), Error_NullPointerPassed);
+  EXPECT_EQ(world_writer_image(writer_, at, nullptr, Sliceu8{nullptr, 0}), Error_NullPointerPassed);
+  EXPECT_EQ(world_writer_video_frame(writer_, 1, nullptr, Sliceu8{nullptr, 0}),
+            Error_NullPointerPassed);
+  EXPECT_EQ(world_writer_generic_descriptor(writer_, request, nullptr), Error_NullPointerPassed);
+  EXPECT_EQ(world_writer_flush(writer_), Error_Ok);
+  EXPECT_EQ(CallbackBytes::calls, header_calls);  // nothing was registered or stored
+  (void)image;
+  (void)video;
+}
+
+TEST_F(WriterExports, AFaultInsideAnExportIsPanicWithTheFixedLine) {
+  ASSERT_NE(callback_writer(), nullptr);
+  const uint32_t frame = 7;
+  ASSERT_EQ(world_writer_frame_number(writer_, UserAtTime{1, 1}, &frame), Error_Ok);
+  LogCapture log(LogLevel_Error);
+  CallbackBytes::throw_next = true;  // the caller's callback runs out of memory
+  EXPECT_EQ(world_writer_flush(writer_), Error_Panic);
+  EXPECT_EQ(world_writer_entity_label(writer_, UserAtTime{1, 2}, EntityLabelID{1, 0}, nullptr),
+            Error_Error);
+  const std::vector<LogLine> lines = log.drain();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].level, LogLevel_Error);
+  EXPECT_EQ(lines[0].message, "Panic in (world_writer_flush): Any { .. }");
+  EXPECT_EQ(lines[1].level, LogLevel_Error);
+  EXPECT_EQ(lines[1].message, "Error in (world_writer_entity_label): Could not convert ASCII string");
+  // Both lines come from the frames' one log site.
+  EXPECT_EQ(lines[0].file, lines[1].file);
+  EXPECT_EQ(lines[0].line, lines[1].line);
+  EXPECT_NE(lines[0].file.find("capi"), std::string::npos) << lines[0].file;
+
+  EXPECT_NE(world_writer_destroy(&writer_), Error_NullPointerPassed);
+  EXPECT_EQ(writer_, nullptr);
+}
+
+TEST_F(WriterExports, WithLoggingOffFailuresOnlyReturnTheirCodes) {
+  LogCapture off(LogLevel_Off);
+  writer_ = garbage_handle();
+  EXPECT_EQ(world_writer_from_uri(&writer_, "localhost:1"), Error_Error);
+  EXPECT_EQ(writer_, nullptr);
+  LogCapture on(LogLevel_Trace);  // re-initialising keeps nothing older
+  EXPECT_TRUE(on.drain().empty());
+}
+
+TEST_F(WriterExports, DestroyReportsAFinalWriteThatFailed) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  ASSERT_EQ(world_writer_from_uri(&writer_, "/dev/full"), Error_Ok);  // the header waits in the buffer
+  const uint32_t frame = 1;
+  ASSERT_EQ(world_writer_frame_number(writer_, UserAtTime{1, 1}, &frame), Error_Ok);
+  LogCapture log(LogLevel_Error);
+  EXPECT_EQ(world_writer_destroy(&writer_), Error_Error);
+  EXPECT_EQ(writer_, nullptr);
+  const std::vector<std::string> errors = log.messages_at(LogLevel_Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("Error in (world_writer_destroy): ", 0), 0u) << errors[0];
+  EXPECT_EQ(world_writer_destroy(&writer_), Error_NullPointerPassed);
+}
+
+// ---------------------------------------------------------------------------
+// Storing
+
+// The bytes that the session `store` leaves in a callback writer's stream
+// once it is flushed.
+template <class Store>
+std::vector<uint8_t> flushed_stream(Store&& store) {
+  CallbackBytes::reset();
+  WorldWriter* w = nullptr;
+  EXPECT_EQ(world_writer_from_callback(&w, CallbackBytes::on_data), Error_Ok);
+  store(w);
+  EXPECT_EQ(world_writer_flush(w), Error_Ok);
+  std::vector<uint8_t> bytes = CallbackBytes::bytes;
+  EXPECT_EQ(world_writer_destroy(&w), Error_Ok);
+  return bytes;
+}
+
+TEST_F(WriterExports, ASliceWithNullDataIsEmptyWhateverItsLength) {
+  const std::vector<uint8_t> nothing = flushed_stream([](WorldWriter*) {});
+  const std::vector<uint8_t> null_slices = flushed_stream([](WorldWriter* w) {
+    const UserAtTime at{1, 10};
+    EXPECT_EQ(world_writer_object_poses(w, at, SliceObjectPose{nullptr, 5}), Error_Ok);
+    EXPECT_EQ(world_writer_collider_geometries(w, at, SliceColliderShape{nullptr, 5}), Error_Ok);
+    EXPECT_EQ(world_writer_controller_poses(w, at, SliceControllerPose{nullptr, 5}), Error_Ok);
+  });
+  EXPECT_EQ(null_slices, nothing);
+  const std::vector<uint8_t> one_pose = flushed_stream([](WorldWriter* w) {
+    ObjectPose pose{};
+    pose.object_id = 3;
+    EXPECT_EQ(world_writer_object_poses(w, UserAtTime{1, 10}, SliceObjectPose{&pose, 1}), Error_Ok);
+  });
+  EXPECT_GT(one_pose.size(), nothing.size());
+}
+
+TEST_F(WriterExports, TheEntityLabelIsStoredWithItsNul) {
+  ASSERT_NE(callback_writer(), nullptr);
+  const size_t before = CallbackBytes::bytes.size();
+  ASSERT_EQ(world_writer_entity_label(writer_, UserAtTime{1, 5}, EntityLabelID{42, 1000}, "abc"),
+            Error_Ok);
+  // Written at once: the track's description, then the raw payload record
+  // whose body ends in the label's 4 bytes.
+  const std::vector<uint8_t>& bytes = CallbackBytes::bytes;
+  ASSERT_GT(bytes.size(), before + 5 + 26 + 4);
+  EXPECT_EQ(std::memcmp(bytes.data() + bytes.size() - 4, "abc", 4), 0);
+  EXPECT_EQ(bytes[bytes.size() - 35], 3);  // the payload record's kind byte
+  uint32_t length = 0;
+  std::memcpy(&length, bytes.data() + bytes.size() - 34, 4);
+  EXPECT_EQ(length, 26u + 4u);
+}
+
+TEST_F(WriterExports, GenericTracks) {
+  ASSERT_NE(callback_writer(), nullptr);
+  LogCapture log(LogLevel_Error);
+  const TrackHandle untouched{0xBEEF, 0, 0, 0xDEAD};
+  struct Refused {
+    Descriptor request;
+    const char* message;
+  };
+  const Refused refused[] = {
+      {{nullptr, "value", 0, 1, 4, WellKnownType_F32}, "Class not set"},
+      {{"custom", nullptr, 0, 1, 4, WellKnownType_F32}, "Prop not set"},
+      {{"custom", "value", 0, 1, 0, WellKnownType_F32}, "Mismatching parameters."},
+      {{"custom", "a_property_name_longer_than_32_bytes", 0, 1, 4, WellKnownType_F32},
+       "Mismatching parameters."},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.message);
+    TrackHandle handle = untouched;
+    EXPECT_EQ(world_writer_generic_descriptor(writer_, r.request, &handle), Error_Error);
+    EXPECT_EQ(std::memcmp(&handle, &untouched, sizeof handle), 0);
+    const std::vector<std::string> errors = log.messages_at(LogLevel_Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], std::string("Error in (world_writer_generic_descriptor): ") + r.message);
+  }
+
+  TrackHandle first{}, second{};
+  const Descriptor request{"custom", "value", 0, 1, 4, WellKnownType_F32};
+  ASSERT_EQ(world_writer_generic_descriptor(writer_, request, &first), Error_Ok);
+  ASSERT_EQ(world_writer_generic_descriptor(writer_, request, &second), Error_Ok);
+  EXPECT_EQ(first.size_of, 4);
+  EXPECT_NE(first.id, second.id);  // every call registers a new track
+
+  const int64_t times[3] = {1, 2, 3};
+  const float values[3] = {1.0f, 2.0f, 3.0f};
+  EXPECT_EQ(world_writer_generic_data(writer_, first, Slicei64{times, 3}, values), Error_Ok);
+  EXPECT_EQ(world_writer_generic_data(writer_, first, Slicei64{times, 0}, nullptr), Error_Ok);
+  EXPECT_EQ(world_writer_generic_data(writer_, first, Slicei64{nullptr, 3}, nullptr), Error_Ok);
+  EXPECT_TRUE(log.drain().empty());
+
+  EXPECT_EQ(world_writer_generic_data(writer_, first, Slicei64{times, 3}, nullptr), Error_Error);
+  // A length whose byte count overflows is refused before anything is read.
+  TrackHandle wide = first;
+  wide.size_of = 0xFFFF;
+  EXPECT_EQ(world_writer_generic_data(writer_, wide, Slicei64{times, UINT64_MAX / 2}, values),
+            Error_Error);
+  TrackHandle unknown = first;
+  unknown.id = 999;
+  EXPECT_EQ(world_writer_generic_data(writer_, unknown, Slicei64{times, 3}, values), Error_Error);
+  EXPECT_EQ(log.messages_at(LogLevel_Error).size(), 3u);
+}
+
+TEST_F(WriterExports, EmptyGenericDataStoresNothing) {
+  const Descriptor request{"custom", "value", 0, 1, 4, WellKnownType_F32};
+  auto session = [&](bool with_empty_data) {
+    return flushed_stream([&](WorldWriter* w) {
+      TrackHandle handle{};
+      EXPECT_EQ(world_writer_generic_descriptor(w, request, &handle), Error_Ok);
+      if (with_empty_data) {
+        EXPECT_EQ(world_writer_generic_data(w, handle, Slicei64{nullptr, 0}, nullptr), Error_Ok);
+      }
+    });
+  };
+  EXPECT_EQ(session(true), session(false));
+}
+
+TEST_F(WriterExports, VideoFrameRulesReachTheCaller) {
+  ASSERT_NE(callback_writer(), nullptr);
+  LogCapture log(LogLevel_Error);
+  VideoFrameDescriptor frame{};
+  frame.track = VideoTrack_RenderedGame;
+  frame.format = VideoFormat_CommonVideoH264v1;
+  frame.common_meta.frame_type = FrameType_KeyFrame;
+  const uint8_t packet[3] = {1, 2, 3};
+  EXPECT_EQ(world_writer_video_frame(writer_, 1, &frame, Sliceu8{packet, 3}), Error_Error);
+  EXPECT_EQ(log.messages_at(LogLevel_Error),
+            (std::vector<std::string>{"Error in (world_writer_video_frame): The first frame "
+                                      "recorded must be FrameType::Init."}));
+  frame.common_meta.frame_type = FrameType_Init;
+  EXPECT_EQ(world_writer_video_frame(writer_, 1, &frame, Sliceu8{packet, 3}), Error_Ok);
+}
+
+}  // namespace
