@@ -1,32 +1,153 @@
-/* Example user of libtamsil's C interface: prints the library's two versions
- * and a transform built and inverted by the math functions. */
+/* Example user of libtamsil's C interface.
+ *
+ * Records a short synthetic session of one user (head pose, combined and
+ * binocular gaze, two moving objects, a box collider around one of them and
+ * its label) twice: into a recording file and into a callback, then prints
+ * what was written.
+ *
+ * Usage: tamsil_example [RECORDING_PATH]   (default: session.tamsil) */
 #include <stdio.h>
+#include <string.h>
 
 #include "tamsil.h"
 
-static void print_version(const char* what, Version v) {
-  printf("%-18s %u.%u.%u (build %lld)\n", what, v.major, v.minor, v.patch, (long long)v.build);
-}
+/* What the callback received: the calls, their bytes and the records they
+ * frame (every record arrives as a kind byte, a length and its body). */
+static struct {
+  unsigned long calls;
+  unsigned long bytes;
+  unsigned long records[6];
+  unsigned pending_kind; /* the kind byte of the record being received */
+  int expect;            /* 0: kind byte next, 1: length next, 2: body next */
+} received;
 
-static void print_matrix(const char* what, const Matrix4f32* m) {
-  printf("%s\n", what);
-  for (int r = 0; r < 4; ++r) {
-    printf("  ");
-    for (int c = 0; c < 4; ++c) printf("%9.4f", (double)m->m[4 * c + r] + 0.0); /* + 0.0: print -0 as 0 */
-    printf("\n");
+static void on_data(Sliceu8 data) {
+  ++received.calls;
+  received.bytes += (unsigned long)data.len;
+  if (received.bytes <= 16) return; /* the stream header */
+  if (received.expect == 0 && data.len == 1) {
+    received.pending_kind = data.data[0];
+    received.expect = 1;
+  } else if (received.expect == 1 && data.len == 4) {
+    uint32_t len = (uint32_t)data.data[0] | (uint32_t)data.data[1] << 8 |
+                   (uint32_t)data.data[2] << 16 | (uint32_t)data.data[3] << 24;
+    if (received.pending_kind < 6) ++received.records[received.pending_kind];
+    received.expect = len > 0 ? 2 : 0;
+  } else {
+    received.expect = 0;
   }
 }
 
-int main(void) {
-  print_version("stream format", version_low_level_stream());
-  print_version("data layer", version_tamsil_data());
+static void print_log(LogMessage msg) { printf("  log: %s\n", msg.message); }
+
+static int check(Error e, const char* what) {
+  if (e != Error_Ok) {
+    fprintf(stderr, "%s failed with code %u\n", what, (unsigned)e);
+    process_log_messages(print_log);
+    return 0;
+  }
+  return 1;
+}
+
+/* The session: 90 frames at 90 Hz (microsecond time stamps). */
+static int record_session(WorldWriter* w, unsigned* samples) {
+  const uint64_t user = 1;
+  const uint32_t frames = 90;
+  EntityLabelID cup = {7, 0};
+  UserAtTime start = {user, 0};
+  if (!check(world_writer_entity_label(w, start, cup, "coffee cup"), "entity label")) return 0;
+  ++*samples;
+
+  ColliderShape box;
+  memset(&box, 0, sizeof box);
+  box.collider_id = 70;
+  box.object_id = 7;
+  box.collider_type = ColliderType_Physical;
+  box.shape.shape_type = ShapeType_AABB;
+  box.shape.points[1].x = box.shape.points[1].y = box.shape.points[1].z = 0.2f; /* extent */
+  SliceColliderShape boxes = {&box, 1};
+  if (!check(world_writer_collider_geometries(w, start, boxes), "collider")) return 0;
+  ++*samples;
 
   Vector3f32 up = {0.0f, 1.0f, 0.0f};
-  Quaternionf32 turn = quaternion_from_angle_axis(90.0f, &up);
-  Vector3f32 position = {1.0f, 1.6f, -2.0f};
-  Matrix4f32 pose = matrix4_from_translation_rotation(&position, &turn);
-  Matrix4f32 view = matrix4_invert(&pose);
-  print_matrix("head pose (90 degrees about y at 1, 1.6, -2):", &pose);
-  print_matrix("its inverse, the view matrix:", &view);
+  for (uint32_t i = 0; i < frames; ++i) {
+    UserAtTime at = {user, (int64_t)i * 11111};
+    float t = (float)i / (float)frames;
+
+    /* The head turns slowly about the vertical axis at eye height. */
+    Quaternionf32 turn = quaternion_from_angle_axis(30.0f * t, &up);
+    Vector3f32 eye = {0.0f, 1.6f, 0.0f};
+    CameraPose head = {matrix4_from_translation_rotation(&eye, &turn)};
+
+    CombinedGaze combined = {{{0.0f, 0.0f, 0.0f}, {0.0f, -0.2f, -1.0f}}};
+    BinocularGaze binocular = {{{-0.032f, 0.0f, 0.0f}, {0.02f, -0.2f, -1.0f}},
+                               {{0.032f, 0.0f, 0.0f}, {-0.02f, -0.2f, -1.0f}}};
+
+    ObjectPose objects[2];
+    objects[0].object_id = 7; /* the cup slides along x */
+    objects[0].frame_transform.local_to_world_matrix = matrix4_from_translation(t, 1.0f, -1.5f);
+    objects[1].object_id = 8; /* a table that stays put */
+    objects[1].frame_transform.local_to_world_matrix = matrix4_from_translation(0.0f, 0.7f, -1.5f);
+    SliceObjectPose poses = {objects, 2};
+
+    ColliderPose box_pose = {70, {objects[0].frame_transform.local_to_world_matrix}};
+    SliceColliderPose box_poses = {&box_pose, 1};
+
+    if (!check(world_writer_headset_camera(w, at, &head), "head pose")) return 0;
+    if (!check(world_writer_gaze_combined(w, at, &combined), "combined gaze")) return 0;
+    if (!check(world_writer_gaze_binocular(w, at, &binocular), "binocular gaze")) return 0;
+    if (!check(world_writer_object_poses(w, at, poses), "object poses")) return 0;
+    if (!check(world_writer_collider_poses(w, at, box_poses), "collider pose")) return 0;
+    if (!check(world_writer_handle_io(w), "handle io")) return 0;
+    *samples += 6;
+  }
+  return check(world_writer_flush(w), "flush");
+}
+
+int main(int argc, char** argv) {
+  const char* path = argc > 1 ? argv[1] : "session.tamsil";
+  LoggerConfiguration logging = {LogLevel_Info, 0};
+  init_logging(logging);
+
+  Version stream = version_low_level_stream();
+  Version data = version_tamsil_data();
+  printf("tamsil: stream format %u.%u.%u, data layer %u.%u.%u\n", stream.major, stream.minor,
+         stream.patch, data.major, data.minor, data.patch);
+
+  /* To a file. */
+  WorldWriter* file_writer = NULL;
+  unsigned file_samples = 0;
+  if (!check(world_writer_from_uri(&file_writer, path), "world_writer_from_uri")) return 1;
+  int ok = record_session(file_writer, &file_samples);
+  ok = check(world_writer_destroy(&file_writer), "world_writer_destroy") && ok;
+  process_log_messages(print_log);
+  if (!ok) return 1;
+  FILE* f = fopen(path, "rb");
+  long file_size = -1;
+  if (f != NULL) {
+    fseek(f, 0, SEEK_END);
+    file_size = ftell(f);
+    fclose(f);
+  }
+  printf("recorded %u samples into %s: %ld bytes\n", file_samples, path, file_size);
+
+  /* To a callback. */
+  WorldWriter* callback_writer = NULL;
+  unsigned callback_samples = 0;
+  if (!check(world_writer_from_callback(&callback_writer, on_data), "world_writer_from_callback"))
+    return 1;
+  ok = record_session(callback_writer, &callback_samples);
+  ok = check(world_writer_destroy(&callback_writer), "world_writer_destroy") && ok;
+  process_log_messages(print_log);
+  if (!ok) return 1;
+  printf("recorded %u samples into the callback: %lu calls, %lu bytes\n", callback_samples,
+         received.calls, received.bytes);
+  printf("  %lu track description records, %lu array records, %lu payload records, "
+         "%lu end record\n",
+         received.records[2], received.records[1], received.records[3], received.records[5]);
+  if ((long)received.bytes != file_size) {
+    fprintf(stderr, "the file and the callback streams differ in length\n");
+    return 1;
+  }
   return 0;
 }

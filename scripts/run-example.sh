@@ -6,4 +6,4 @@ cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build-example}
 cmake -S . -B "$build" -DTAMSIL_BUILD_TESTS=OFF -DTAMSIL_BUILD_BENCH=OFF "$@"
 cmake --build "$build" --target tamsil_example -j "$(nproc)"
-"$build/examples/tamsil_example"
+"$build/examples/tamsil_example" "$build/session.tamsil"
