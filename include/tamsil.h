@@ -756,6 +756,154 @@ TAMSIL_API Error world_writer_generic_data(WorldWriter* context, TrackHandle han
 TAMSIL_API Error world_writer_destroy(WorldWriter** context) TAMSIL_NOEXCEPT;
 
 /* ------------------------------------------------------------------------ */
+/* Reader                                                                   */
+/* ------------------------------------------------------------------------ */
+
+/* Creates a reader over the connector's recording source; the connector is
+ * left empty and must still be destroyed. Nothing is read yet. */
+TAMSIL_API Error world_reader_from_connector(WorldReader** context, WorldConnector* connector)
+    TAMSIL_NOEXCEPT;
+
+/* Reads every complete record that is available now. Data decoded before a
+ * failure stays available. */
+TAMSIL_API Error world_reader_read_incremental(WorldReader* context) TAMSIL_NOEXCEPT;
+
+/* Sets the function that the queries call, with error_ctx, when they fail
+ * (the cause is in the log). Replaces the one set before. */
+TAMSIL_API void world_reader_set_error_callback(WorldReader* context, ErrorCallback error_callback,
+                                                void* error_ctx) TAMSIL_NOEXCEPT;
+
+/* Results returned by pointer (slices, strings and the arrays inside the
+ * elements) stay valid until the next query on the same reader, except
+ * world_reader_recording_information and world_reader_set_error_callback,
+ * which keep them. */
+
+TAMSIL_API SliceTrackedData world_reader_tracked_data(WorldReader* context, uint64_t user)
+    TAMSIL_NOEXCEPT;
+TAMSIL_API SliceWellKnownTypedTrack world_reader_tracked_well_knowns(WorldReader* context,
+                                                                    uint64_t user) TAMSIL_NOEXCEPT;
+TAMSIL_API SliceTrackedWellKnownInfo world_reader_tracked_well_knowns_info(WorldReader* context,
+                                                                          TrackHandle handle,
+                                                                          uint64_t user)
+    TAMSIL_NOEXCEPT;
+TAMSIL_API Sliceu64 world_reader_list_users(WorldReader* context) TAMSIL_NOEXCEPT;
+TAMSIL_API SliceMesh world_reader_latest_meshes_for(WorldReader* context, UserInTimeRange meta)
+    TAMSIL_NOEXCEPT;
+TAMSIL_API SliceEntityLabel world_reader_latest_entity_labels_for(WorldReader* context,
+                                                                 UserInTimeRange meta)
+    TAMSIL_NOEXCEPT;
+
+/* The latest sample of each of the user's tracks of one record kind within
+ * the inclusive range, in no defined order. */
+TAMSIL_API TimesValuesInstanceLifetime world_reader_latest_instance_lifetime_for(WorldReader* context,
+    UserInTimeRange meta) TAMSIL_NOEXCEPT;
+TAMSIL_API TimesValuesObjectPose world_reader_latest_object_poses_for(WorldReader* context,
+    UserInTimeRange meta) TAMSIL_NOEXCEPT;
+TAMSIL_API TimesValuesObjectMesh world_reader_latest_object_meshes_for(WorldReader* context,
+    UserInTimeRange meta) TAMSIL_NOEXCEPT;
+TAMSIL_API TimesValuesu32 world_reader_latest_frame_numbers_for(WorldReader* context,
+    UserInTimeRange meta) TAMSIL_NOEXCEPT;
+TAMSIL_API TimesValuesCameraPose world_reader_latest_headset_camera_for(WorldReader* context,
+    UserInTimeRange meta) TAMSIL_NOEXCEPT;
+TAMSIL_API TimesValuesStereoProjections world_reader_latest_headset_projections_for(WorldReader* context,
+    UserInTimeRange meta) TAMSIL_NOEXCEPT;
+TAMSIL_API TimesValuesStereoViews world_reader_latest_headset_views_for(WorldReader* context,
+    UserInTimeRange meta) TAMSIL_NOEXCEPT;
+TAMSIL_API OptionTimeValueCombinedGaze world_reader_latest_gaze_combined_for(WorldReader* context,
+    UserInTimeRange meta) TAMSIL_NOEXCEPT;
+TAMSIL_API OptionTimeValueBinocularGaze world_reader_latest_gaze_binocular_for(WorldReader* context,
+    UserInTimeRange meta) TAMSIL_NOEXCEPT;
+TAMSIL_API OptionTimeValueEyeTrackerDeviceTimestamp world_reader_latest_gaze_device_time_for(WorldReader* context,
+    UserInTimeRange meta) TAMSIL_NOEXCEPT;
+TAMSIL_API OptionTimeValueConvergenceDistance world_reader_latest_gaze_convergence_distance_for(WorldReader* context,
+    UserInTimeRange meta) TAMSIL_NOEXCEPT;
+TAMSIL_API OptionTimeValuePositionGuide world_reader_latest_gaze_position_guide_for(WorldReader* context,
+    UserInTimeRange meta) TAMSIL_NOEXCEPT;
+TAMSIL_API OptionTimeValuePupilSizeAbsolute world_reader_latest_gaze_pupil_size_abs_for(WorldReader* context,
+    UserInTimeRange meta) TAMSIL_NOEXCEPT;
+TAMSIL_API OptionTimeValueBlinkState world_reader_latest_gaze_blink_state_for(WorldReader* context,
+    UserInTimeRange meta) TAMSIL_NOEXCEPT;
+TAMSIL_API OptionTimeValueEntrancePupilData world_reader_latest_gaze_entrance_pupil_for(WorldReader* context,
+    UserInTimeRange meta) TAMSIL_NOEXCEPT;
+TAMSIL_API TimesValuesColliderShape world_reader_latest_collider_geometries_for(WorldReader* context,
+    UserInTimeRange meta) TAMSIL_NOEXCEPT;
+TAMSIL_API TimesValuesColliderPose world_reader_latest_collider_poses_for(WorldReader* context,
+    UserInTimeRange meta) TAMSIL_NOEXCEPT;
+TAMSIL_API TimesValuesGizmo3D world_reader_latest_gizmos_3d_for(WorldReader* context,
+    UserInTimeRange meta) TAMSIL_NOEXCEPT;
+TAMSIL_API SliceControllerButtonState world_reader_latest_controller_button_states_for(WorldReader* context,
+    UserInTimeRange meta) TAMSIL_NOEXCEPT;
+TAMSIL_API SliceControllerPose world_reader_latest_controller_poses_for(WorldReader* context,
+    UserInTimeRange meta) TAMSIL_NOEXCEPT;
+
+TAMSIL_API SliceImageData world_reader_image(WorldReader* context, UserInTimeRange meta,
+                                            uint8_t track) TAMSIL_NOEXCEPT;
+TAMSIL_API OptionVideoFrameDescriptor world_reader_video_frames_meta(WorldReader* context,
+                                                                    UserAtTime meta,
+                                                                    VideoTrack track)
+    TAMSIL_NOEXCEPT;
+TAMSIL_API SliceVideoFrame world_reader_video_frames(WorldReader* context, UserAtTime meta,
+                                                    VideoTrack track) TAMSIL_NOEXCEPT;
+TAMSIL_API OptionVideoFrame world_reader_video_frame_single_only(WorldReader* context,
+                                                                UserAtTime meta, VideoTrack track)
+    TAMSIL_NOEXCEPT;
+TAMSIL_API OptionVideoFrame world_reader_video_frame_init_packet(WorldReader* context,
+                                                                uint64_t user_id,
+                                                                VideoTrack track) TAMSIL_NOEXCEPT;
+
+/* Generic tracks: find a track by its description, count its samples in a
+ * range, and copy them (times.len samples at most; data holds times.len
+ * elements of handle.size_of bytes). */
+TAMSIL_API Error world_reader_generic_descriptor(WorldReader* context, const char* cls,
+                                                 const char* prop, uint64_t id, uint64_t user,
+                                                 TrackHandle* handle) TAMSIL_NOEXCEPT;
+TAMSIL_API Error world_reader_generic_count(WorldReader* context, TrackHandle handle,
+                                            int64_t first_inclusive, int64_t last_inclusive,
+                                            uint32_t* count) TAMSIL_NOEXCEPT;
+TAMSIL_API Error world_reader_generic_data(WorldReader* context, TrackHandle handle,
+                                           int64_t first_inclusive, int64_t last_inclusive,
+                                           SliceMuti64 times, void* data) TAMSIL_NOEXCEPT;
+
+TAMSIL_API RecordingInformation world_reader_recording_information(const WorldReader* context)
+    TAMSIL_NOEXCEPT;
+TAMSIL_API Slicei64 world_reader_track_times(WorldReader* context, uint64_t user_id,
+                                            TrackedData times) TAMSIL_NOEXCEPT;
+
+/* Frees the reader with its recording source and nulls *context. */
+TAMSIL_API Error world_reader_destroy(WorldReader** context) TAMSIL_NOEXCEPT;
+
+/* ------------------------------------------------------------------------ */
+/* World view                                                               */
+/* ------------------------------------------------------------------------ */
+
+/* Creates the view of one user's world. */
+TAMSIL_API Error world_view_for_user(WorldView** context, uint64_t user) TAMSIL_NOEXCEPT;
+
+/* Moves the view to time: it copies what the reader holds of the user at or
+ * before that time. */
+TAMSIL_API Error world_view_scrub_to(WorldView* context, WorldReader* reader, int64_t time)
+    TAMSIL_NOEXCEPT;
+
+/* The view's results stay valid until the next call on the view. */
+TAMSIL_API SliceColliderPose world_view_collider_poses(WorldView* context) TAMSIL_NOEXCEPT;
+TAMSIL_API SliceEntityLabel world_view_entity_labels(WorldView* context) TAMSIL_NOEXCEPT;
+TAMSIL_API OptionBinocularGaze world_view_gaze_binocular(WorldView* context,
+                                                        CoordinateSystem system) TAMSIL_NOEXCEPT;
+TAMSIL_API OptionPupilSizeAbsolute world_view_gaze_pupil_size(WorldView* context) TAMSIL_NOEXCEPT;
+TAMSIL_API OptionConvergenceDistance world_view_gaze_convergence_distance(WorldView* context)
+    TAMSIL_NOEXCEPT;
+TAMSIL_API OptionEntrancePupilData world_view_gaze_entrance_pupil(WorldView* context)
+    TAMSIL_NOEXCEPT;
+TAMSIL_API Optionu32 world_view_frame_number(WorldView* context) TAMSIL_NOEXCEPT;
+
+/* The ids of the colliders that the gaze rays of with_eye hit. */
+TAMSIL_API Sliceu64 world_view_looked_at(WorldView* context, LookedAtWith with_eye)
+    TAMSIL_NOEXCEPT;
+
+/* Frees the view and nulls *context. */
+TAMSIL_API Error world_view_destroy(WorldView** context) TAMSIL_NOEXCEPT;
+
+/* ------------------------------------------------------------------------ */
 /* Connectors and stacked files                                             */
 /* ------------------------------------------------------------------------ */
 
