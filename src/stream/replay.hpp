@@ -39,6 +39,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/fault.hpp"
 #include "common/result.hpp"
 #include "stream/format_id.hpp"
 #include "stream/replay_item.hpp"
@@ -85,6 +86,25 @@ class Replay {
   // `handler` may be null: the records are then indexed without items.
   virtual Status read_incremental(ItemHandler* handler) = 0;
 };
+
+// The check of query_range's outputs that every implementation makes first:
+// "Mismatching parameters" unless out_handles and out_times are equally long
+// and out_bytes holds exactly that many elements of the first handle's size.
+// A 0-byte element size is an internal fault. `handles` must not be empty.
+inline Status check_range_outputs(std::span<const TrackHandle> handles,
+                                  std::span<const TrackHandle> out_handles,
+                                  std::span<const int64_t> out_times,
+                                  std::span<const uint8_t> out_bytes) {
+  const size_t size_of = handles.front().size_of;
+  size_t bytes_needed = 0;
+  if (out_handles.size() != out_times.size() ||
+      __builtin_mul_overflow(out_times.size(), size_of, &bytes_needed) ||
+      bytes_needed != out_bytes.size()) {
+    return Error::message("Mismatching parameters");
+  }
+  TAMSIL_CHECK(size_of != 0, "query_range for tracks of 0-byte elements");
+  return ok_status();
+}
 
 // A Replay that forwards every operation to another one, which it borrows:
 // it lets an owner lend its source without giving it up.

@@ -109,14 +109,8 @@ Result<uint64_t> SingleReplay::query_range(std::span<const TrackHandle> handles,
                                            std::span<int64_t> out_times,
                                            std::span<uint8_t> out_bytes) {
   if (handles.empty()) return uint64_t{0};
+  TAMSIL_TRY(check_range_outputs(handles, out_handles, out_times, out_bytes));
   const size_t size_of = handles.front().size_of;
-  size_t bytes_needed = 0;
-  if (out_handles.size() != out_times.size() ||
-      __builtin_mul_overflow(out_times.size(), size_of, &bytes_needed) ||
-      bytes_needed != out_bytes.size()) {
-    return Error::message("Mismatching parameters");
-  }
-  TAMSIL_CHECK(size_of != 0, "query_range for tracks of 0-byte elements");
   const size_t capacity = out_times.size();
   size_t written = 0;
   // Every copy is checked against the decoded source here; the outputs hold
