@@ -11,6 +11,13 @@
 
 namespace tamsil {
 
+namespace {
+
+// The header operations of a merged replay without sources.
+constexpr std::string_view kNoRecordingPresent = "No recording present";
+
+}  // namespace
+
 // The handler a source reads into: it hands out ours handles for the
 // source's descriptions and re-keys its items for the caller's handler.
 class MultiReplay::Remap final : public ItemHandler {
@@ -137,8 +144,19 @@ TimeSpan MultiReplay::time_range() const {
 }
 
 Result<std::optional<StreamHeader>> MultiReplay::header() {
-  if (sources_.empty()) return Error::message("No recording present");
+  if (sources_.empty()) return Error::message(std::string(kNoRecordingPresent));
   return sources_.front()->header();
+}
+
+Result<std::vector<std::optional<StreamHeader>>> MultiReplay::source_headers() {
+  if (sources_.empty()) return Error::message(std::string(kNoRecordingPresent));
+  std::vector<std::optional<StreamHeader>> headers;
+  headers.reserve(sources_.size());
+  for (const auto& source : sources_) {
+    std::vector<std::optional<StreamHeader>> own = TAMSIL_TRY(source->source_headers());
+    headers.insert(headers.end(), own.begin(), own.end());
+  }
+  return headers;
 }
 
 std::optional<DescriptorInfo> MultiReplay::descriptor_info(TrackHandle handle) const {

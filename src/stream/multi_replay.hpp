@@ -21,6 +21,8 @@
 //   asking once they are full. Handles this replay never handed out select
 //   nothing.
 // - header() is the first source's; with no source, "No recording present".
+//   source_headers() asks every source in list order (a merged source gives
+//   all of its own), also with no source "No recording present".
 // - time_range() spans the sources' spans; with no source (or none with
 //   timed records) it is that of an empty recording.
 //
@@ -55,6 +57,7 @@ class MultiReplay final : public Replay {
   std::vector<TrackHandle> descriptor_handles() const override;
   TimeSpan time_range() const override;
   Result<std::optional<StreamHeader>> header() override;
+  Result<std::vector<std::optional<StreamHeader>>> source_headers() override;
   std::optional<DescriptorInfo> descriptor_info(TrackHandle handle) const override;
   Result<uint32_t> count_in_range(std::span<const TrackHandle> handles, TimeRange range) override;
   // Unless out_handles and out_times are equally long and out_bytes holds

@@ -11,6 +11,8 @@
 //   query_range         copies those samples into the caller's outputs
 //   read_payload        copies one payload into the caller's buffer
 //   read_incremental    reads every complete record available now
+// and, for the merged replays, source_headers: the header of every recording
+// read (by default the replay's own header alone).
 //
 // What every implementation guarantees:
 // - read_incremental never waits. It hands each decoded item to the optional
@@ -71,6 +73,13 @@ class Replay {
   // Absent until both header words have been read; an error for a stream
   // that is not one.
   virtual Result<std::optional<StreamHeader>> header() = 0;
+  // The header of every recording this replay reads, in reading order, each
+  // as header() gives it for that recording: one entry for a replay of one
+  // stream, one per source for a merged one. The first error ends it.
+  virtual Result<std::vector<std::optional<StreamHeader>>> source_headers() {
+    std::optional<StreamHeader> own = TAMSIL_TRY(header());
+    return std::vector<std::optional<StreamHeader>>{own};
+  }
   virtual std::optional<DescriptorInfo> descriptor_info(TrackHandle handle) const = 0;
   // The count wraps at 2^32.
   virtual Result<uint32_t> count_in_range(std::span<const TrackHandle> handles,
@@ -122,6 +131,9 @@ class ReplayRef final : public Replay {
   }
   TimeSpan time_range() const override { return target_.time_range(); }
   Result<std::optional<StreamHeader>> header() override { return target_.header(); }
+  Result<std::vector<std::optional<StreamHeader>>> source_headers() override {
+    return target_.source_headers();
+  }
   std::optional<DescriptorInfo> descriptor_info(TrackHandle handle) const override {
     return target_.descriptor_info(handle);
   }

@@ -13,6 +13,7 @@
 
 #include "common/fault.hpp"
 #include "stream/endian.hpp"
+#include "stream/format_id.hpp"
 #include "stream/single_replay.hpp"
 #include "stream/support/recording.hpp"
 
@@ -496,6 +497,72 @@ TEST(MultiReplay, WithoutSourcesItIsAnEmptyRecording) {
   std::vector<TrackHandle> found;
   replay.find_descriptors(std::nullopt, std::nullopt, std::nullopt, 0, found);
   EXPECT_TRUE(found.empty());
+}
+
+// A stream of only the two header words, with the given versions.
+std::unique_ptr<Replay> headed(Version stream, Version application) {
+  const StreamHeader header{FormatId::pack(kStreamMagic, stream),
+                            FormatId::pack(kDialectMagic, application)};
+  const auto bytes = header.encode();
+  return SingleReplay::from_source(
+             std::make_unique<TestSource>(std::vector<uint8_t>(bytes.begin(), bytes.end())))
+      .value();
+}
+
+std::vector<std::unique_ptr<Replay>> sources_of(std::unique_ptr<Replay> a,
+                                                std::unique_ptr<Replay> b) {
+  std::vector<std::unique_ptr<Replay>> sources;
+  sources.push_back(std::move(a));
+  sources.push_back(std::move(b));
+  return sources;
+}
+
+TEST(MultiReplay, SourceHeadersListEverySourceInOrder) {
+  const Version v2{2, 0, 0, 0}, v2_1{2, 1, 0, 0}, v4{4, 0, 0, 0}, v5{5, 0, 0, 0};
+  std::vector<uint8_t> too_short{'V', 'R', 'L', 'N', 0};
+  // A merged source contributes each of its own sources.
+  auto nested = std::make_unique<MultiReplay>(sources_of(
+      headed(v2_1, v5),
+      SingleReplay::from_source(std::make_unique<TestSource>(too_short)).value()));
+  MultiReplay replay(sources_of(headed(v2, v4), std::move(nested)));
+
+  const auto headers = replay.source_headers();
+  ASSERT_TRUE(headers.ok());
+  ASSERT_EQ(headers->size(), 3u);
+  ASSERT_TRUE((*headers)[0].has_value());
+  EXPECT_EQ(FormatId::version((*headers)[0]->stream).minor, 0);
+  EXPECT_EQ(FormatId::version((*headers)[0]->application).major, 4);
+  ASSERT_TRUE((*headers)[1].has_value());
+  EXPECT_EQ(FormatId::version((*headers)[1]->stream).minor, 1);
+  EXPECT_EQ(FormatId::version((*headers)[1]->application).major, 5);
+  EXPECT_FALSE((*headers)[2].has_value()) << "a stream shorter than its header";
+  // The header alone stays the first source's.
+  EXPECT_EQ(FormatId::version(replay.header().value()->application).major, 4);
+}
+
+TEST(MultiReplay, SourceHeadersEndAtTheFirstFailingSource) {
+  std::vector<uint8_t> not_a_stream(32, 0x41);
+  MultiReplay replay(sources_of(
+      SingleReplay::from_source(std::make_unique<TestSource>(not_a_stream)).value(),
+      headed({2, 0, 0, 0}, {4, 0, 0, 0})));
+  const auto headers = replay.source_headers();
+  ASSERT_FALSE(headers.ok());
+  EXPECT_EQ(headers.error().message(), "No stream header found.");
+
+  MultiReplay none(std::vector<std::unique_ptr<Replay>>{});
+  const auto empty = none.source_headers();
+  ASSERT_FALSE(empty.ok());
+  EXPECT_EQ(empty.error().message(), "No recording present");
+}
+
+TEST(SingleReplay, SourceHeadersAreItsOwnHeader) {
+  auto replay = headed({2, 3, 4, 0}, {4, 5, 6, 0});
+  const auto headers = replay->source_headers();
+  ASSERT_TRUE(headers.ok());
+  ASSERT_EQ(headers->size(), 1u);
+  ASSERT_TRUE((*headers)[0].has_value());
+  EXPECT_EQ((*headers)[0]->stream, replay->header().value()->stream);
+  EXPECT_EQ((*headers)[0]->application, replay->header().value()->application);
 }
 
 TEST(MultiReplay, TimeRangeOfRecordingsWithoutSamplesIsThatOfAnEmptyOne) {
