@@ -1,0 +1,604 @@
+// The connector and stacked-file exports through the shared library. The
+// recordings are written byte by byte: the two header words and the end
+// record.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tamsil.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Log capture
+
+struct Logged {
+  LogLevel level;
+  std::string message;
+  std::string file;
+  uint32_t line;
+};
+
+std::vector<Logged> g_logged;
+
+void collect(LogMessage m) { g_logged.push_back({m.level, m.message, m.file, m.line}); }
+
+// Every record queued since the last drain.
+std::vector<Logged> drain() {
+  g_logged.clear();
+  process_log_messages(&collect);
+  return g_logged;
+}
+
+std::vector<Logged> at_level(const std::vector<Logged>& lines, LogLevel level) {
+  std::vector<Logged> out;
+  for (const Logged& line : lines) {
+    if (line.level == level) out.push_back(line);
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Recording bytes
+
+struct Triple {
+  uint8_t major, minor, patch;
+};
+
+void append_word(std::vector<uint8_t>& out, const char (&magic)[5], Triple v) {
+  out.insert(out.end(), magic, magic + 4);
+  out.insert(out.end(), {0, v.major, v.minor, v.patch});
+}
+
+// The stream header (stream word, then data-layer word) and the end record.
+std::vector<uint8_t> recording(Triple stream = {2, 0, 0}, Triple data = {4, 0, 0}) {
+  std::vector<uint8_t> out;
+  append_word(out, "VRLN", stream);
+  append_word(out, "TMSL", data);
+  out.insert(out.end(), {5, 0, 0, 0, 0});
+  return out;
+}
+
+std::vector<uint8_t> header_only() {
+  std::vector<uint8_t> out = recording();
+  out.resize(16);
+  return out;
+}
+
+// Every test starts with an empty log queue at level Trace and a temporary
+// directory of its own.
+class ConnectorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    init_logging({LogLevel_Trace, 0});
+    std::random_device random;
+    dir_ = std::filesystem::temp_directory_path() /
+           ("tamsil-connector-" + std::to_string(random()) + "-" + std::to_string(random()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string at(const std::string& name) const { return (dir_ / name).string(); }
+
+  std::string write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    const std::string path = at(name);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+
+  std::vector<uint8_t> contents(const std::string& path) const {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::filesystem::path dir_;
+};
+
+// A handle value that is not null, to see that a failing constructor nulls
+// it. It is never dereferenced.
+template <class Handle>
+Handle* not_null() {
+  return reinterpret_cast<Handle*>(uintptr_t{0x10});
+}
+
+void expect_version(const Version& v, Triple expected, const char* what) {
+  EXPECT_EQ(v.major, expected.major) << what;
+  EXPECT_EQ(v.minor, expected.minor) << what;
+  EXPECT_EQ(v.patch, expected.patch) << what;
+  EXPECT_EQ(v.build, 0) << what;
+}
+
+// Calls `call` and expects Error with exactly one log line, the frame's line
+// for `name` with `message`.
+void expect_failure(const std::function<Error()>& call, const std::string& name,
+                    const std::string& message) {
+  drain();
+  EXPECT_EQ(call(), Error_Error) << name;
+  const std::vector<Logged> lines = drain();
+  ASSERT_EQ(lines.size(), 1u) << name;
+  EXPECT_EQ(lines[0].level, LogLevel_Error);
+  EXPECT_EQ(lines[0].message, "Error in (" + name + "): " + message);
+}
+
+// The version queries and the compatibility check, each expected to fail with
+// `message`.
+void expect_queries_fail(WorldConnector* connector, const std::string& message) {
+  Version version{9, 9, 9, 9};
+  expect_failure([&] { return world_connector_app_version(connector, &version); },
+                 "world_connector_app_version", message);
+  expect_failure([&] { return world_connector_stream_version(connector, &version); },
+                 "world_connector_stream_version", message);
+  expect_failure([&] { return world_connector_check_compatible(connector); },
+                 "world_connector_check_compatible", message);
+  EXPECT_EQ(version.major, 9) << "out-parameters are written on success only";
+  EXPECT_EQ(version.build, 9);
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+TEST_F(ConnectorTest, FileReportsItsVersionsAndCompatibility) {
+  const struct {
+    Triple stream, data;
+    bool compatible;
+  } cases[] = {
+      {{2, 0, 0}, {4, 0, 0}, true},   {{2, 3, 4}, {4, 5, 6}, true},
+      {{3, 0, 0}, {4, 0, 0}, false},  {{1, 0, 0}, {4, 0, 0}, false},
+      {{2, 0, 0}, {5, 0, 0}, false},  {{2, 0, 0}, {3, 9, 9}, false},
+      {{4, 0, 0}, {2, 0, 0}, false},  // the words' roles are not interchangeable
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << int{c.stream.major} << "." << int{c.stream.minor} << " / "
+                                    << int{c.data.major} << "." << int{c.data.minor});
+    const std::string path = write("rec.tamsil", recording(c.stream, c.data));
+    WorldConnector* connector = not_null<WorldConnector>();
+    ASSERT_EQ(world_connector_from_file(&connector, path.c_str()), Error_Ok);
+    ASSERT_NE(connector, nullptr);
+
+    ConnectionReadyState state = ConnectionReadyState_NotReady;
+    EXPECT_EQ(world_connector_connection_state(connector, &state), Error_Ok);
+    EXPECT_EQ(state, ConnectionReadyState_HeadersReady);
+    Version stream{}, data{};
+    EXPECT_EQ(world_connector_stream_version(connector, &stream), Error_Ok);
+    EXPECT_EQ(world_connector_app_version(connector, &data), Error_Ok);
+    expect_version(stream, c.stream, "stream");
+    expect_version(data, c.data, "data layer");
+    if (c.compatible) {
+      EXPECT_EQ(world_connector_check_compatible(connector), Error_Ok);
+    } else {
+      expect_failure([&] { return world_connector_check_compatible(connector); },
+                     "world_connector_check_compatible", "Format not compatible.");
+    }
+    EXPECT_EQ(world_connector_destroy(&connector), Error_Ok);
+    EXPECT_EQ(connector, nullptr);
+  }
+}
+
+TEST_F(ConnectorTest, MissingFileIsOneErrorLineFromTheFramesLogSite) {
+  drain();
+  WorldConnector* connector = not_null<WorldConnector>();
+  EXPECT_EQ(world_connector_from_file(&connector, at("missing.tamsil").c_str()), Error_Error);
+  EXPECT_EQ(connector, nullptr);
+  const std::vector<Logged> lines = drain();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].level, LogLevel_Error);
+  const std::string prefix = "Error in (world_connector_from_file): ";
+  ASSERT_EQ(lines[0].message.rfind(prefix, 0), 0u) << lines[0].message;
+  // The operating system's own text, without causes.
+  EXPECT_NE(lines[0].message.find(std::strerror(ENOENT), prefix.size()), std::string::npos)
+      << lines[0].message;
+  EXPECT_EQ(lines[0].message.find("Caused by"), std::string::npos) << lines[0].message;
+
+  // A failure of another export comes from the same file and line.
+  MultipleFiles* list = nullptr;
+  ASSERT_EQ(multiple_files_new(&list), Error_Ok);
+  ASSERT_EQ(world_connector_from_multiple_files(&connector, list), Error_Ok);
+  drain();
+  EXPECT_EQ(world_connector_check_compatible(connector), Error_Error);
+  const std::vector<Logged> other = drain();
+  ASSERT_EQ(other.size(), 1u);
+  EXPECT_EQ(other[0].file, lines[0].file);
+  EXPECT_EQ(other[0].line, lines[0].line);
+  EXPECT_NE(lines[0].file, "<unknown>");
+  EXPECT_NE(lines[0].line, 0u);
+  EXPECT_EQ(world_connector_destroy(&connector), Error_Ok);
+  EXPECT_EQ(multiple_files_destroy(&list), Error_Ok);
+}
+
+TEST_F(ConnectorTest, PathsThatAreNoRecordingFileAreErrors) {
+  std::filesystem::create_directory(at("dir.tamsil"));
+  ASSERT_EQ(::mkfifo(at("fifo.tamsil").c_str(), 0600), 0);
+  const std::string directory = at("dir.tamsil");
+  const std::string fifo = at("fifo.tamsil");
+  const char* const cases[] = {directory.c_str(), fifo.c_str(), "\xff\xfe.tamsil", nullptr};
+  for (const char* path : cases) {
+    SCOPED_TRACE(path == nullptr ? "null" : path);
+    drain();
+    WorldConnector* connector = not_null<WorldConnector>();
+    EXPECT_EQ(world_connector_from_file(&connector, path), Error_Error);
+    EXPECT_EQ(connector, nullptr);
+    const std::vector<Logged> lines = drain();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].message.rfind("Error in (world_connector_from_file): ", 0), 0u);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Companion files
+
+TEST_F(ConnectorTest, CompanionFileIsMergedSkippedOrIgnored) {
+  enum Companion { None, Compatible, Incompatible, BadMagic, Short, Directory, Fifo, Itself, Link };
+  const struct {
+    const char* what;
+    const char* recording;  // the name opened
+    Companion companion;
+    bool warned;
+    bool compatible;  // an incompatible companion shows that it was merged
+  } cases[] = {
+      {"no companion", "rec.tamsil", None, false, true},
+      {"compatible companion", "rec.tamsil", Compatible, false, true},
+      {"incompatible companion", "rec.tamsil", Incompatible, false, false},
+      {"recording without extension", "rec", Incompatible, false, false},
+      {"companion not a stream", "rec.tamsil", BadMagic, true, true},
+      {"companion shorter than a header", "rec.tamsil", Short, true, true},
+      {"companion a directory", "rec.tamsil", Directory, true, true},
+      {"companion a FIFO", "rec.tamsil", Fifo, true, true},
+      {"recording is its own companion", "rec.x", Itself, true, true},
+      {"recording a link to its companion", "rec.tamsil", Link, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    const std::string companion = at("rec.x");
+    switch (c.companion) {
+      case None:
+        break;
+      case Compatible:
+        write("rec.x", recording({2, 1, 0}, {4, 1, 0}));
+        break;
+      case Incompatible:
+        write("rec.x", recording({2, 0, 0}, {5, 0, 0}));
+        break;
+      case BadMagic:
+        write("rec.x", {'N', 'O', 'P', 'E', 0, 2, 0, 0, 'T', 'M', 'S', 'L', 0, 4, 0, 0});
+        break;
+      case Short:
+        write("rec.x", {'V', 'R', 'L', 'N', 0, 2});
+        break;
+      case Directory:
+        std::filesystem::create_directory(companion);
+        break;
+      case Fifo:
+        ASSERT_EQ(::mkfifo(companion.c_str(), 0600), 0);
+        break;
+      case Itself:
+        write("rec.x", recording());
+        break;
+      case Link:
+        write("rec.x", recording());
+        std::filesystem::create_symlink(companion, at("rec.tamsil"));
+        break;
+    }
+    if (c.companion != Itself && c.companion != Link) write(c.recording, recording());
+
+    drain();
+    WorldConnector* connector = nullptr;
+    ASSERT_EQ(world_connector_from_file(&connector, at(c.recording).c_str()), Error_Ok);
+    const std::vector<Logged> lines = drain();
+    EXPECT_TRUE(at_level(lines, LogLevel_Error).empty());
+    const std::vector<Logged> warnings = at_level(lines, LogLevel_Warn);
+    ASSERT_EQ(warnings.size(), c.warned ? 1u : 0u);
+    if (c.warned) {
+      EXPECT_NE(warnings[0].message.find(companion), std::string::npos) << warnings[0].message;
+    }
+
+    // The versions are the recording's, whatever the companion holds.
+    Version data{};
+    EXPECT_EQ(world_connector_app_version(connector, &data), Error_Ok);
+    expect_version(data, {4, 0, 0}, "data layer");
+    if (c.compatible) {
+      EXPECT_EQ(world_connector_check_compatible(connector), Error_Ok);
+    } else {
+      expect_failure([&] { return world_connector_check_compatible(connector); },
+                     "world_connector_check_compatible", "Format not compatible.");
+    }
+    EXPECT_EQ(world_connector_destroy(&connector), Error_Ok);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Stacked files
+
+TEST_F(ConnectorTest, EmptyListOpensAndHasNoRecording) {
+  MultipleFiles* list = not_null<MultipleFiles>();
+  ASSERT_EQ(multiple_files_new(&list), Error_Ok);
+  ASSERT_NE(list, nullptr);
+  WorldConnector* connector = nullptr;
+  ASSERT_EQ(world_connector_from_multiple_files(&connector, list), Error_Ok);
+  ASSERT_NE(connector, nullptr);
+  ConnectionReadyState state = ConnectionReadyState_HeadersReady;
+  expect_failure([&] { return world_connector_connection_state(connector, &state); },
+                 "world_connector_connection_state", "No recording present");
+  EXPECT_EQ(state, ConnectionReadyState_HeadersReady);
+  expect_queries_fail(connector, "No recording present");
+  EXPECT_EQ(world_connector_destroy(&connector), Error_Ok);
+  EXPECT_EQ(multiple_files_destroy(&list), Error_Ok);
+}
+
+TEST_F(ConnectorTest, EveryStackedFileIsCheckedForCompatibility) {
+  const std::string good = write("a.tamsil", recording());
+  const std::string newer = write("b.tamsil", recording({3, 0, 0}, {4, 0, 0}));
+  const struct {
+    std::vector<std::string> paths;
+    bool compatible;
+    Triple stream;  // the first file's
+  } cases[] = {
+      {{good}, true, {2, 0, 0}},
+      {{good, good}, true, {2, 0, 0}},
+      {{good, newer}, false, {2, 0, 0}},
+      {{good, good, newer}, false, {2, 0, 0}},
+      {{newer, good}, false, {3, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.paths.size() << " files, compatible " << c.compatible);
+    MultipleFiles* list = nullptr;
+    ASSERT_EQ(multiple_files_new(&list), Error_Ok);
+    for (const std::string& path : c.paths) {
+      ASSERT_EQ(multiple_files_add_file(list, path.c_str()), Error_Ok);
+    }
+    WorldConnector* connector = nullptr;
+    ASSERT_EQ(world_connector_from_multiple_files(&connector, list), Error_Ok);
+    // The list stays the caller's: changing or freeing it leaves the connector.
+    ASSERT_EQ(multiple_files_add_file(list, "not opened.tamsil"), Error_Ok);
+    EXPECT_EQ(multiple_files_destroy(&list), Error_Ok);
+
+    ConnectionReadyState state = ConnectionReadyState_NotReady;
+    EXPECT_EQ(world_connector_connection_state(connector, &state), Error_Ok);
+    EXPECT_EQ(state, ConnectionReadyState_HeadersReady);
+    Version stream{};
+    EXPECT_EQ(world_connector_stream_version(connector, &stream), Error_Ok);
+    expect_version(stream, c.stream, "stream of the first file");
+    if (c.compatible) {
+      EXPECT_EQ(world_connector_check_compatible(connector), Error_Ok);
+    } else {
+      expect_failure([&] { return world_connector_check_compatible(connector); },
+                     "world_connector_check_compatible", "Format not compatible.");
+    }
+    EXPECT_EQ(world_connector_destroy(&connector), Error_Ok);
+  }
+}
+
+TEST_F(ConnectorTest, StackedFileThatCannotBeOpenedFailsTheConnector) {
+  const std::string good = write("a.tamsil", recording());
+  std::filesystem::create_directory(at("dir.tamsil"));
+  for (const std::string& bad : {at("missing.tamsil"), at("dir.tamsil")}) {
+    SCOPED_TRACE(bad);
+    MultipleFiles* list = nullptr;
+    ASSERT_EQ(multiple_files_new(&list), Error_Ok);
+    ASSERT_EQ(multiple_files_add_file(list, good.c_str()), Error_Ok);
+    ASSERT_EQ(multiple_files_add_file(list, bad.c_str()), Error_Ok);
+    drain();
+    WorldConnector* connector = not_null<WorldConnector>();
+    EXPECT_EQ(world_connector_from_multiple_files(&connector, list), Error_Error);
+    EXPECT_EQ(connector, nullptr);
+    const std::vector<Logged> lines = drain();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].message.rfind("Error in (world_connector_from_multiple_files): ", 0), 0u);
+    EXPECT_EQ(multiple_files_destroy(&list), Error_Ok);
+  }
+}
+
+TEST_F(ConnectorTest, AddingAPathFollowsTheStringRule) {
+  MultipleFiles* list = nullptr;
+  ASSERT_EQ(multiple_files_new(&list), Error_Ok);
+  EXPECT_EQ(multiple_files_add_file(list, nullptr), Error_Error);
+  EXPECT_EQ(multiple_files_add_file(list, "\xc0\xaf.tamsil"), Error_Error);  // overlong form
+  EXPECT_EQ(at_level(drain(), LogLevel_Error).size(), 2u);
+  // Nothing was added: the empty list still opens.
+  WorldConnector* connector = nullptr;
+  EXPECT_EQ(world_connector_from_multiple_files(&connector, list), Error_Ok);
+  EXPECT_EQ(world_connector_destroy(&connector), Error_Ok);
+  EXPECT_EQ(multiple_files_destroy(&list), Error_Ok);
+}
+
+// ---------------------------------------------------------------------------
+// Handles and null pointers
+
+TEST_F(ConnectorTest, DestroyingTwiceIsOkThenNullPointerPassed) {
+  const std::string path = write("rec.tamsil", recording());
+  WorldConnector* connector = nullptr;
+  ASSERT_EQ(world_connector_from_file(&connector, path.c_str()), Error_Ok);
+  drain();
+  EXPECT_EQ(world_connector_destroy(&connector), Error_Ok);
+  EXPECT_EQ(connector, nullptr);
+  EXPECT_EQ(world_connector_destroy(&connector), Error_NullPointerPassed);
+  EXPECT_EQ(world_connector_destroy(nullptr), Error_NullPointerPassed);
+
+  MultipleFiles* list = nullptr;
+  ASSERT_EQ(multiple_files_new(&list), Error_Ok);
+  ASSERT_EQ(multiple_files_add_file(list, path.c_str()), Error_Ok);
+  EXPECT_EQ(multiple_files_destroy(&list), Error_Ok);
+  EXPECT_EQ(list, nullptr);
+  EXPECT_EQ(multiple_files_destroy(&list), Error_NullPointerPassed);
+  EXPECT_EQ(multiple_files_destroy(nullptr), Error_NullPointerPassed);
+  EXPECT_TRUE(drain().empty());
+}
+
+TEST_F(ConnectorTest, NullHandlesAndOutPointersAreNullPointerPassed) {
+  const std::string path = write("rec.tamsil", recording());
+  WorldConnector* connector = nullptr;
+  ASSERT_EQ(world_connector_from_file(&connector, path.c_str()), Error_Ok);
+  drain();
+  ConnectionReadyState state = ConnectionReadyState_NotReady;
+  Version version{};
+  const std::function<Error()> calls[] = {
+      [&] { return world_connector_connection_state(nullptr, &state); },
+      [&] { return world_connector_app_version(nullptr, &version); },
+      [&] { return world_connector_stream_version(nullptr, &version); },
+      [&] { return world_connector_check_compatible(nullptr); },
+      [&] { return world_connector_connection_state(connector, nullptr); },
+      [&] { return world_connector_app_version(connector, nullptr); },
+      [&] { return world_connector_stream_version(connector, nullptr); },
+      [&] { return multiple_files_add_file(nullptr, path.c_str()); },
+      [&] { return multiple_files_new(nullptr); },
+      [&] { return world_connector_from_file(nullptr, path.c_str()); },
+      [&] { return world_connector_from_network(nullptr, "127.0.0.1:1", nullptr); },
+  };
+  for (size_t i = 0; i < std::size(calls); ++i) {
+    EXPECT_EQ(calls[i](), Error_NullPointerPassed) << "call " << i;
+  }
+  WorldConnector* from_list = not_null<WorldConnector>();
+  EXPECT_EQ(world_connector_from_multiple_files(&from_list, nullptr), Error_NullPointerPassed);
+  EXPECT_EQ(from_list, nullptr);
+  EXPECT_EQ(world_connector_from_multiple_files(nullptr, nullptr), Error_NullPointerPassed);
+  EXPECT_TRUE(drain().empty());
+  // The connector is untouched by the refused calls.
+  EXPECT_EQ(world_connector_check_compatible(connector), Error_Ok);
+  EXPECT_EQ(world_connector_destroy(&connector), Error_Ok);
+}
+
+// ---------------------------------------------------------------------------
+// Network
+
+// A listening TCP socket on 127.0.0.1 with a port of the OS's choosing.
+class Listener {
+ public:
+  Listener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_GE(fd_, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(::listen(fd_, 4), 0);
+    socklen_t length = sizeof address;
+    EXPECT_EQ(::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    uri_ = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  }
+  ~Listener() {
+    if (peer_ >= 0) ::close(peer_);
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  const std::string& uri() const { return uri_; }
+
+  // Accepts the one client, waiting at most 2 s.
+  bool accept_client() {
+    pollfd ready{fd_, POLLIN, 0};
+    if (::poll(&ready, 1, 2000) != 1) return false;
+    peer_ = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    return peer_ >= 0;
+  }
+
+  bool send_all(const std::vector<uint8_t>& bytes) {
+    return ::send(peer_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(bytes.size());
+  }
+
+ private:
+  int fd_ = -1;
+  int peer_ = -1;
+  std::string uri_;
+};
+
+// Polls the connection state with short sleeps, at most 2 s.
+bool headers_arrive(WorldConnector* connector) {
+  for (int i = 0; i < 200; ++i) {
+    ConnectionReadyState state = ConnectionReadyState_NotReady;
+    if (world_connector_connection_state(connector, &state) != Error_Ok) return false;
+    if (state == ConnectionReadyState_HeadersReady) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST_F(ConnectorTest, AddressesThatDoNotParseCreateNoMirror) {
+  const char* const cases[] = {"localhost:6677", "C:recording.tamsil", "127.0.0.1",
+                               "[::1]", "", "127.0.0.1:65536"};
+  const std::string mirror = at("mirror.tamsil");
+  for (const char* uri : cases) {
+    SCOPED_TRACE(uri);
+    drain();
+    WorldConnector* connector = not_null<WorldConnector>();
+    EXPECT_EQ(world_connector_from_network(&connector, uri, mirror.c_str()), Error_Error);
+    EXPECT_EQ(connector, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(mirror));
+    const std::vector<Logged> lines = drain();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].message.rfind("Error in (world_connector_from_network): ", 0), 0u);
+    connector = not_null<WorldConnector>();
+    EXPECT_EQ(world_connector_from_network(&connector, uri, nullptr), Error_Error);
+    EXPECT_EQ(connector, nullptr);
+  }
+  WorldConnector* connector = not_null<WorldConnector>();
+  EXPECT_EQ(world_connector_from_network(&connector, nullptr, mirror.c_str()), Error_Error);
+  EXPECT_EQ(connector, nullptr);
+  EXPECT_FALSE(std::filesystem::exists(mirror));
+}
+
+TEST_F(ConnectorTest, MirrorPathThatIsNotUtf8IsRefused) {
+  Listener server;
+  const std::string mirror = at("\xff\xfe.tamsil");
+  WorldConnector* connector = not_null<WorldConnector>();
+  EXPECT_EQ(world_connector_from_network(&connector, server.uri().c_str(), mirror.c_str()),
+            Error_Error);
+  EXPECT_EQ(connector, nullptr);
+  EXPECT_TRUE(std::filesystem::is_empty(dir_)) << "no mirror file of any name";
+}
+
+TEST_F(ConnectorTest, ServerThatSendsNothingIsNotReady) {
+  Listener server;
+  WorldConnector* connector = nullptr;
+  ASSERT_EQ(world_connector_from_network(&connector, server.uri().c_str(), nullptr), Error_Ok);
+  ASSERT_TRUE(server.accept_client());
+  for (int i = 0; i < 3; ++i) {
+    ConnectionReadyState state = ConnectionReadyState_HeadersReady;
+    EXPECT_EQ(world_connector_connection_state(connector, &state), Error_Ok);
+    EXPECT_EQ(state, ConnectionReadyState_NotReady);
+  }
+  expect_queries_fail(connector, "State not ready yet.");
+  EXPECT_EQ(world_connector_destroy(&connector), Error_Ok);
+}
+
+TEST_F(ConnectorTest, HeadersFromTheServerReachTheConnectorAndTheMirror) {
+  Listener server;
+  const std::string mirror = at("mirror.tamsil");
+  WorldConnector* connector = nullptr;
+  ASSERT_EQ(world_connector_from_network(&connector, server.uri().c_str(), mirror.c_str()),
+            Error_Ok);
+  EXPECT_TRUE(std::filesystem::exists(mirror));
+  ASSERT_TRUE(server.accept_client());
+  ASSERT_TRUE(server.send_all(header_only()));
+  ASSERT_TRUE(headers_arrive(connector));
+
+  Version stream{}, data{};
+  EXPECT_EQ(world_connector_stream_version(connector, &stream), Error_Ok);
+  EXPECT_EQ(world_connector_app_version(connector, &data), Error_Ok);
+  expect_version(stream, {2, 0, 0}, "stream");
+  expect_version(data, {4, 0, 0}, "data layer");
+  EXPECT_EQ(world_connector_check_compatible(connector), Error_Ok);
+  EXPECT_EQ(world_connector_destroy(&connector), Error_Ok);
+  EXPECT_EQ(contents(mirror), header_only());
+}
+
+}  // namespace
