@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "capi/support/log_capture.hpp"
 #include "tamsil.h"
 
 namespace {
@@ -29,23 +30,9 @@ namespace {
 // ---------------------------------------------------------------------------
 // Log capture
 
-struct Logged {
-  LogLevel level;
-  std::string message;
-  std::string file;
-  uint32_t line;
-};
+using Logged = tamsil_test::LogLine;
 
-std::vector<Logged> g_logged;
-
-void collect(LogMessage m) { g_logged.push_back({m.level, m.message, m.file, m.line}); }
-
-// Every record queued since the last drain.
-std::vector<Logged> drain() {
-  g_logged.clear();
-  process_log_messages(&collect);
-  return g_logged;
-}
+std::vector<Logged> drain() { return tamsil_test::drain_log(); }
 
 std::vector<Logged> at_level(const std::vector<Logged>& lines, LogLevel level) {
   std::vector<Logged> out;
@@ -87,7 +74,6 @@ std::vector<uint8_t> header_only() {
 class ConnectorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    init_logging({LogLevel_Trace, 0});
     std::random_device random;
     dir_ = std::filesystem::temp_directory_path() /
            ("tamsil-connector-" + std::to_string(random()) + "-" + std::to_string(random()));
@@ -110,6 +96,7 @@ class ConnectorTest : public ::testing::Test {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
   }
 
+  tamsil_test::LogCapture log_{LogLevel_Trace};
   std::filesystem::path dir_;
 };
 
@@ -599,6 +586,46 @@ TEST_F(ConnectorTest, HeadersFromTheServerReachTheConnectorAndTheMirror) {
   EXPECT_EQ(world_connector_check_compatible(connector), Error_Ok);
   EXPECT_EQ(world_connector_destroy(&connector), Error_Ok);
   EXPECT_EQ(contents(mirror), header_only());
+}
+
+// A port on 127.0.0.1 that was free a moment ago: the OS picks it for a
+// socket that is closed again before its port is handed out.
+std::string free_loopback_uri() {
+  std::string uri;
+  {
+    Listener probe;
+    uri = probe.uri();
+  }
+  return uri;
+}
+
+TEST_F(ConnectorTest, AWritersSocketIsReadByANetworkConnector) {
+  const std::string uri = free_loopback_uri();
+  WorldWriter* writer = nullptr;
+  ASSERT_EQ(world_writer_from_uri(&writer, uri.c_str()), Error_Ok);
+  WorldConnector* connector = nullptr;
+  ASSERT_EQ(world_connector_from_network(&connector, uri.c_str(), nullptr), Error_Ok);
+
+  // The writer's socket acts on writes and flushes only: a flush accepts the
+  // waiting client and sends it the header.
+  ConnectionReadyState state = ConnectionReadyState_NotReady;
+  for (int i = 0; i < 200 && state != ConnectionReadyState_HeadersReady; ++i) {
+    ASSERT_EQ(world_writer_flush(writer), Error_Ok);
+    ASSERT_EQ(world_connector_connection_state(connector, &state), Error_Ok);
+    if (state != ConnectionReadyState_HeadersReady) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  ASSERT_EQ(state, ConnectionReadyState_HeadersReady);
+
+  Version stream{}, data{};
+  EXPECT_EQ(world_connector_stream_version(connector, &stream), Error_Ok);
+  EXPECT_EQ(world_connector_app_version(connector, &data), Error_Ok);
+  expect_version(stream, {2, 0, 0}, "stream");
+  expect_version(data, {4, 0, 0}, "data layer");
+  EXPECT_EQ(world_connector_check_compatible(connector), Error_Ok);
+  EXPECT_EQ(world_connector_destroy(&connector), Error_Ok);
+  EXPECT_EQ(world_writer_destroy(&writer), Error_Ok);
 }
 
 }  // namespace

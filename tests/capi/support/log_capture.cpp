@@ -17,7 +17,7 @@ LogCapture::LogCapture(LogLevel level) { init_logging(LoggerConfiguration{level,
 
 LogCapture::~LogCapture() { init_logging(LoggerConfiguration{LogLevel_Off, 0}); }
 
-std::vector<LogLine> LogCapture::drain() {
+std::vector<LogLine> drain_log() {
   std::vector<LogLine> lines;
   g_sink = &lines;
   process_log_messages(collect);

@@ -20,6 +20,9 @@ struct LogLine {
   uint32_t line;
 };
 
+// Every record queued since the last drain, whoever set the level.
+std::vector<LogLine> drain_log();
+
 class LogCapture {
  public:
   explicit LogCapture(LogLevel level);
@@ -27,7 +30,7 @@ class LogCapture {
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
 
-  std::vector<LogLine> drain();
+  std::vector<LogLine> drain() { return drain_log(); }
   // The messages of the records at `level` queued since the last drain.
   std::vector<std::string> messages_at(LogLevel level);
 };
