@@ -140,6 +140,16 @@ void expect_queries_fail(WorldConnector* connector, const std::string& message) 
   EXPECT_EQ(version.build, 9);
 }
 
+// check_compatible succeeds, or fails with "Format not compatible.".
+void expect_compatibility(WorldConnector* connector, bool compatible) {
+  if (compatible) {
+    EXPECT_EQ(world_connector_check_compatible(connector), Error_Ok);
+  } else {
+    expect_failure([&] { return world_connector_check_compatible(connector); },
+                   "world_connector_check_compatible", "Format not compatible.");
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Files
 
@@ -169,12 +179,7 @@ TEST_F(ConnectorTest, FileReportsItsVersionsAndCompatibility) {
     EXPECT_EQ(world_connector_app_version(connector, &data), Error_Ok);
     expect_version(stream, c.stream, "stream");
     expect_version(data, c.data, "data layer");
-    if (c.compatible) {
-      EXPECT_EQ(world_connector_check_compatible(connector), Error_Ok);
-    } else {
-      expect_failure([&] { return world_connector_check_compatible(connector); },
-                     "world_connector_check_compatible", "Format not compatible.");
-    }
+    expect_compatibility(connector, c.compatible);
     EXPECT_EQ(world_connector_destroy(&connector), Error_Ok);
     EXPECT_EQ(connector, nullptr);
   }
@@ -303,12 +308,7 @@ TEST_F(ConnectorTest, CompanionFileIsMergedSkippedOrIgnored) {
     Version data{};
     EXPECT_EQ(world_connector_app_version(connector, &data), Error_Ok);
     expect_version(data, {4, 0, 0}, "data layer");
-    if (c.compatible) {
-      EXPECT_EQ(world_connector_check_compatible(connector), Error_Ok);
-    } else {
-      expect_failure([&] { return world_connector_check_compatible(connector); },
-                     "world_connector_check_compatible", "Format not compatible.");
-    }
+    expect_compatibility(connector, c.compatible);
     EXPECT_EQ(world_connector_destroy(&connector), Error_Ok);
   }
 }
@@ -365,12 +365,7 @@ TEST_F(ConnectorTest, EveryStackedFileIsCheckedForCompatibility) {
     Version stream{};
     EXPECT_EQ(world_connector_stream_version(connector, &stream), Error_Ok);
     expect_version(stream, c.stream, "stream of the first file");
-    if (c.compatible) {
-      EXPECT_EQ(world_connector_check_compatible(connector), Error_Ok);
-    } else {
-      expect_failure([&] { return world_connector_check_compatible(connector); },
-                     "world_connector_check_compatible", "Format not compatible.");
-    }
+    expect_compatibility(connector, c.compatible);
     EXPECT_EQ(world_connector_destroy(&connector), Error_Ok);
   }
 }
