@@ -8,6 +8,13 @@
 // rule (no constructor, a first constructor without parameters, a first
 // parameter that leads to no opaque type) is an internal fault, not an error
 // value.
+//
+// validate() checks a finished service and changes nothing: a constructor
+// exists, the first parameter of the first constructor and that of the
+// destructor are the opaque handle itself or a read-write pointer to a
+// read-write pointer to it, and every constructor and the destructor return
+// the error enumeration. The first broken rule is an internal fault that
+// names it.
 #pragma once
 
 #include <compare>
@@ -31,6 +38,8 @@ struct ServiceDescription {
   static ServiceDescription make(std::vector<FunctionDescription> constructors,
                                  FunctionDescription destructor,
                                  std::vector<FunctionDescription> methods);
+
+  void validate() const;
 
   bool operator==(const ServiceDescription&) const = default;
 };

@@ -52,6 +52,15 @@ std::string notation(const TypeDescription& type) {
   return "?";
 }
 
+std::string parameters_notation(const Signature& signature) {
+  std::string out;
+  for (const auto& param : signature.params) {
+    if (!out.empty()) out += ", ";
+    out += param.name + ": " + notation(*param.type);
+  }
+  return out;
+}
+
 std::string lines_of(const DocLines& doc) {
   std::string out = std::to_string(doc.size()) + " lines";
   for (const auto& line : doc.lines) out += "\n  |" + line + "|";

@@ -15,6 +15,9 @@ namespace tamsil::describe {
 
 std::string notation(const TypeDescription& type);
 
+// "name: type, name: type" of a signature's parameters ("" for none).
+std::string parameters_notation(const Signature& signature);
+
 // The documentation lines, for failure output.
 std::string lines_of(const DocLines& doc);
 

@@ -1,0 +1,33 @@
+// The nine exported functions that belong to no service, in the order in which
+// the API description lists them.
+#include "describe/function_rows.hpp"
+#include "describe/function_texts.hpp"
+#include "describe/services.hpp"
+#include "describe/types.hpp"
+
+namespace tamsil::describe {
+
+namespace {
+
+constexpr FunctionRow kFreeFunctions[] = {
+    TAMSIL_FUNCTION(init_logging, fn_text::kInitLogging, "config"),
+    TAMSIL_FUNCTION(process_log_messages, fn_text::kProcessLogMessages, "f"),
+    // api_guard returns the guard value, a u64 with a meaning of its own.
+    function_row<GuardValue() noexcept>("api_guard", fn_text::kApiGuard),
+    TAMSIL_FUNCTION(version_tamsil_data, fn_text::kVersionTamsilData),
+    TAMSIL_FUNCTION(version_low_level_stream, fn_text::kVersionLowLevelStream),
+    TAMSIL_FUNCTION(matrix4_from_translation, fn_text::kMatrix4FromTranslation, "x", "y", "z"),
+    TAMSIL_FUNCTION(matrix4_from_translation_rotation, fn_text::kMatrix4FromTranslationRotation,
+                    "translation", "rotation"),
+    TAMSIL_FUNCTION(matrix4_invert, fn_text::kMatrix4Invert, "original"),
+    TAMSIL_FUNCTION(quaternion_from_angle_axis, fn_text::kQuaternionFromAngleAxis, "angle_deg",
+                    "axis"),
+};
+
+}  // namespace
+
+std::vector<FunctionDescription> free_function_descriptions() {
+  return build_functions(kFreeFunctions);
+}
+
+}  // namespace tamsil::describe
