@@ -2,6 +2,8 @@
 // and writer services, against the interface's tables written out here.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -277,6 +279,32 @@ TEST(FunctionDescriptionsTest, EveryNonEmptyLineBeginsWithOneBlank) {
       EXPECT_EQ(line.find_first_of("\n\r\t"), std::string::npos) << function.name;
     }
   }
+}
+
+// The library's export list, which the interface tests check against the
+// shared library's dynamic symbols.
+std::set<std::string> exported_names() {
+  const std::string data_dir = TAMSIL_TEST_DATA_DIR;  // <project>/tests/data
+  std::ifstream list(data_dir.substr(0, data_dir.rfind("/tests/data")) + "/src/capi/exports.txt");
+  EXPECT_TRUE(list.is_open());
+  std::set<std::string> names;
+  for (std::string line; std::getline(list, line);) {
+    if (!line.empty() && line[0] != '#') names.insert(line);
+  }
+  return names;
+}
+
+TEST(FunctionDescriptionsTest, DescribedFunctionsAreTheExportsOfTheirFamilies) {
+  std::set<std::string> described;
+  for (const FunctionDescription& function : all_functions()) described.insert(function.name);
+  std::set<std::string> exported = exported_names();
+  // api_guard is described before the library exports it.
+  if (!exported.count("api_guard")) described.erase("api_guard");
+  // The reader and view families are described by their own services.
+  std::erase_if(exported, [](const std::string& name) {
+    return name.starts_with("world_reader_") || name.starts_with("world_view_");
+  });
+  EXPECT_EQ(described, exported);
 }
 
 TEST(FunctionDescriptionsTest, DestructorsShareTheirSixLines) {
