@@ -3,7 +3,7 @@
 // parameters. SipHash-2-4 is the function of the original paper; the API guard
 // uses SipHash-1-3.
 //
-// SipHasher takes the message in pieces of any size; the value depends only on
+// SipHasher takes the message in chunks of any size; the value depends only on
 // the concatenated bytes, never on how they were cut. finish() reads the state
 // and changes nothing, so more bytes may follow and finish() be called again.
 #pragma once

@@ -3,7 +3,7 @@
 // an empty literal is an empty line. Every non-empty line begins with one
 // blank.
 //
-// These lines are part of the interface: the API guard value that language
+// These lines belong to the interface: the API guard value that language
 // bindings compare is computed over every character of them. Once released,
 // a change of wording (a blank, a full stop, a typo) is an interface change.
 #pragma once

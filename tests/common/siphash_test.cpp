@@ -51,7 +51,7 @@ TEST(SipHashTest, TheRoundCountsAndTheKeyChangeTheValue) {
   EXPECT_NE(siphash(kSipHash13, 0, 1, message), base);
 }
 
-TEST(SipHashTest, PiecesGiveTheValueOfTheWholeMessage) {
+TEST(SipHashTest, ChunksGiveTheValueOfTheWholeMessage) {
   // Cut points around the word boundaries; the length byte counts every byte.
   for (size_t n : {0u, 7u, 8u, 9u, 16u, 17u, 300u}) {
     const std::vector<uint8_t> message = counting(n);
