@@ -211,6 +211,15 @@ Result<uint64_t> MultiReplay::read_payload(TrackHandle handle, int64_t time, uin
   return sources_[origin->source]->read_payload(origin->original, time, index, destination);
 }
 
+Result<uint64_t> MultiReplay::payload_length(TrackHandle handle, int64_t time,
+                                             uint8_t index) const {
+  const Origin* origin = origin_of(handle);
+  if (origin == nullptr) {
+    return Error::message("When querying payload, could not map ours to index");
+  }
+  return sources_[origin->source]->payload_length(origin->original, time, index);
+}
+
 Status MultiReplay::read_incremental(ItemHandler* handler) {
   for (size_t i = 0; i < sources_.size(); ++i) {
     Remap remap(*this, i, handler);

@@ -70,6 +70,8 @@ class MultiReplay final : public Replay {
   // replay never handed out; otherwise the owning source's answer.
   Result<uint64_t> read_payload(TrackHandle handle, int64_t time, uint8_t index,
                                 std::span<uint8_t> destination) override;
+  // The same mapping, then the owning source's answer.
+  Result<uint64_t> payload_length(TrackHandle handle, int64_t time, uint8_t index) const override;
   Status read_incremental(ItemHandler* handler) override;
 
   size_t source_count() const { return sources_.size(); }

@@ -10,6 +10,7 @@
 //   count_in_range      the samples of some tracks inside a range
 //   query_range         copies those samples into the caller's outputs
 //   read_payload        copies one payload into the caller's buffer
+//   payload_length      the length of one payload, without reading it
 //   read_incremental    reads every complete record available now
 // and, for the merged replays, source_headers: the header of every recording
 // read (by default the replay's own header alone).
@@ -92,6 +93,12 @@ class Replay {
   // Returns the payload's length.
   virtual Result<uint64_t> read_payload(TrackHandle handle, int64_t time, uint8_t index,
                                         std::span<uint8_t> destination) = 0;
+  // The length of the payload that read_payload would copy for the same
+  // handle, time and index (its error when there is none), read from what
+  // the passes indexed: a caller checks a length taken from a record against
+  // it before allocating the destination.
+  virtual Result<uint64_t> payload_length(TrackHandle handle, int64_t time,
+                                          uint8_t index) const = 0;
   // `handler` may be null: the records are then indexed without items.
   virtual Status read_incremental(ItemHandler* handler) = 0;
 };
@@ -148,6 +155,9 @@ class ReplayRef final : public Replay {
   Result<uint64_t> read_payload(TrackHandle handle, int64_t time, uint8_t index,
                                 std::span<uint8_t> destination) override {
     return target_.read_payload(handle, time, index, destination);
+  }
+  Result<uint64_t> payload_length(TrackHandle handle, int64_t time, uint8_t index) const override {
+    return target_.payload_length(handle, time, index);
   }
   Status read_incremental(ItemHandler* handler) override {
     return target_.read_incremental(handler);

@@ -88,6 +88,9 @@ class SingleReplay final : public Replay {
   // found for query." when there is none.
   Result<uint64_t> read_payload(TrackHandle handle, int64_t time, uint8_t index,
                                 std::span<uint8_t> destination) override;
+  // The length in that payload's header; the same error as read_payload
+  // when there is none.
+  Result<uint64_t> payload_length(TrackHandle handle, int64_t time, uint8_t index) const override;
   Status read_incremental(ItemHandler* handler) override;
 
   const Inventory& inventory() const { return inventory_; }

@@ -162,15 +162,33 @@ Result<uint64_t> SingleReplay::query_range(std::span<const TrackHandle> handles,
   return uint64_t{written};
 }
 
+namespace {
+
+const PayloadEntry* find_payload(const Inventory& inventory, const TrackHandle& handle,
+                                 int64_t time, uint8_t index) {
+  for (const PayloadEntry& entry : inventory.payloads()) {
+    const PayloadHeader& header = entry.header;
+    if (header.handle == handle && header.time == time && header.index == index) return &entry;
+  }
+  return nullptr;
+}
+
+Error no_payload() { return Error::message("No payload header found for query."); }
+
+}  // namespace
+
 Result<uint64_t> SingleReplay::read_payload(TrackHandle handle, int64_t time, uint8_t index,
                                             std::span<uint8_t> destination) {
-  for (const PayloadEntry& entry : inventory_.payloads()) {
-    const PayloadHeader& header = entry.header;
-    if (header.handle == handle && header.time == time && header.index == index) {
-      return read_payload_bytes(*source_, byte_pool_, entry, destination);
-    }
-  }
-  return Error::message("No payload header found for query.");
+  const PayloadEntry* entry = find_payload(inventory_, handle, time, index);
+  if (entry == nullptr) return no_payload();
+  return read_payload_bytes(*source_, byte_pool_, *entry, destination);
+}
+
+Result<uint64_t> SingleReplay::payload_length(TrackHandle handle, int64_t time,
+                                              uint8_t index) const {
+  const PayloadEntry* entry = find_payload(inventory_, handle, time, index);
+  if (entry == nullptr) return no_payload();
+  return uint64_t{entry->header.length};
 }
 
 }  // namespace tamsil

@@ -77,6 +77,9 @@ class SpyReplay final : public Replay {
                                 std::span<uint8_t> destination) override {
     return target_->read_payload(handle, time, index, destination);
   }
+  Result<uint64_t> payload_length(TrackHandle handle, int64_t time, uint8_t index) const override {
+    return target_->payload_length(handle, time, index);
+  }
   Status read_incremental(ItemHandler* handler) override {
     ++reads;
     return target_->read_incremental(handler);
@@ -206,6 +209,14 @@ TEST_F(MultiReplayTest, PayloadsOfTracksWithOneOriginalHandleStayApart) {
   ASSERT_FALSE(too_short.ok());
   EXPECT_EQ(too_short.error().message(),
             "The supplied buffer did not match the payload to obtain.");
+
+  // The lengths come from the payload headers, with the same failures.
+  EXPECT_EQ(replay_->payload_length(kOurs0, 5, 0).value(), 3u);
+  EXPECT_EQ(replay_->payload_length(kOurs2, 5, 0).value(), 4u);
+  EXPECT_EQ(replay_->payload_length(kOurs0, 6, 0).error().message(),
+            "No payload header found for query.");
+  EXPECT_EQ(replay_->payload_length(make_handle(99, 4), 5, 0).error().message(),
+            "When querying payload, could not map ours to index");
 }
 
 TEST_F(MultiReplayTest, QueriesReachEachSourceWithItsOwnHandles) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/channel_cache_of.hpp"
 #include "core/channel_table.hpp"
 #include "core/record_codecs.hpp"
 #include "core/world_recorder.hpp"
@@ -18,16 +19,7 @@
 namespace tamsil {
 namespace {
 
-template <StoredRecord T>
-struct RecordTraits {
-  using Record = T;
-  static constexpr uint16_t kSlotSize = channel_of<T>().slot;
-  static Status decode(std::span<const uint8_t> slot, T& out) {
-    return decode_record_into(slot, out);
-  }
-};
-
-using GazeCache = Cache<RecordTraits<CombinedGaze>>;
+using GazeCache = ChannelCache<CombinedGaze>;
 
 CombinedGaze gaze_at(int64_t time) {
   CombinedGaze gaze{};

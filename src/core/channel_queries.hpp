@@ -1,0 +1,111 @@
+// The two queries over one channel cache on behalf of one user, written once
+// for every record type. Both only read the cache and build their results in
+// the caller's ResultArena, valid until its reset.
+//
+// query_latest_per_track(cache, arena, range, user): for every (entity, user)
+// key of the user, the latest sample inside the inclusive range over all the
+// tracks filed under the key (a stacked recording files one track per file
+// under a key): the sample at the highest position of its track whose time is
+// at most range.end and at least range.start. Among samples of equal time the
+// one stored later wins, and then the one of the later track. The entry holds
+// a copy of the record, the handle of the track it came from and its time. A
+// key whose tracks have no sample in the range adds nothing; a range whose
+// start lies after its end selects nothing. Entries come in the cache's key
+// order, which is not defined. The three vectors are created with room for
+// every track of the cache (of all users), so they never grow.
+//
+// query_track_times(cache, arena, user): every stored time of every track of
+// the user, ascending (signed) and each value once.
+//
+// A key without a track breaks the cache's invariant: an internal fault.
+// Both rely on the times of each track ascending, as the recording rule of
+// strictly increasing time stamps makes them; otherwise the latest entry is
+// not defined.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "common/fault.hpp"
+#include "core/result_arena.hpp"
+#include "stream/channel_cache.hpp"
+#include "stream/time_range.hpp"
+#include "tamsil.h"
+
+namespace tamsil {
+
+template <class Rec>
+struct ChannelQueryResult {
+  ArenaVector<Rec> records;
+  ArenaVector<TrackHandle> handles;
+  ArenaVector<int64_t> times;
+
+  size_t size() const { return times.size(); }
+  bool empty() const { return times.empty(); }
+};
+
+template <ChannelTraits Traits>
+ChannelQueryResult<typename Traits::Record> query_latest_per_track(const Cache<Traits>& cache,
+                                                                   ResultArena& arena,
+                                                                   TimeRange range,
+                                                                   uint64_t user) {
+  using Rec = typename Traits::Record;
+  const size_t room = cache.track_count();
+  ChannelQueryResult<Rec> result{ArenaVector<Rec>(arena, room),
+                                 ArenaVector<TrackHandle>(arena, room),
+                                 ArenaVector<int64_t>(arena, room)};
+  cache.walk_keys([&](const EntityUser& key, const KeyTracks<Rec>& tracks) {
+    if (key.user != user) return;
+    TAMSIL_CHECK(!tracks.empty(), "Must exist");
+    std::optional<TrackView<Rec>> best;
+    for (const TrackView<Rec> track : tracks) {
+      const TrackView<Rec> cut = track.range(range.start, range.end);
+      if (cut.empty()) continue;
+      if (!best || cut.times.back() >= best->times.back()) best = cut;
+    }
+    if (!best) return;
+    result.records.push_back(best->records.back());
+    result.handles.push_back(best->handle);
+    result.times.push_back(best->times.back());
+  });
+  return result;
+}
+
+template <ChannelTraits Traits>
+ArenaVector<int64_t> query_track_times(const Cache<Traits>& cache, ResultArena& arena,
+                                       uint64_t user) {
+  using Rec = typename Traits::Record;
+  size_t total = 0;
+  cache.walk_keys([&](const EntityUser& key, const KeyTracks<Rec>& tracks) {
+    if (key.user != user) return;
+    TAMSIL_CHECK(!tracks.empty(), "Requested track must exist.");
+    for (const TrackView<Rec> track : tracks) total += track.size();
+  });
+  ArenaVector<int64_t> times(arena, total);
+  cache.walk_keys([&](const EntityUser& key, const KeyTracks<Rec>& tracks) {
+    if (key.user != user) return;
+    for (const TrackView<Rec> track : tracks) {
+      for (const int64_t time : track.times) times.push_back(time);
+    }
+  });
+  std::sort(times.begin(), times.end());
+  times.truncate(static_cast<size_t>(std::unique(times.begin(), times.end()) - times.begin()));
+  return times;
+}
+
+// The position of the entry with the greatest time (the first of equal
+// ones), for the callers that answer with a single value; absent for an
+// empty result.
+template <class Rec>
+std::optional<size_t> latest_entry(const ChannelQueryResult<Rec>& result) {
+  if (result.empty()) return std::nullopt;
+  size_t best = 0;
+  for (size_t i = 1; i < result.size(); ++i) {
+    if (result.times[i] > result.times[best]) best = i;
+  }
+  return best;
+}
+
+}  // namespace tamsil
