@@ -46,6 +46,20 @@ struct ChannelQueryResult {
   bool empty() const { return times.empty(); }
 };
 
+// The part inside `range` of the key's track whose last sample there is the
+// latest (equal times: the later track), or nothing when no track has a
+// sample in the range. Its last time and record are the key's latest.
+template <class Rec>
+std::optional<TrackView<Rec>> latest_in_range(const KeyTracks<Rec>& tracks, TimeRange range) {
+  std::optional<TrackView<Rec>> best;
+  for (const TrackView<Rec> track : tracks) {
+    const TrackView<Rec> cut = track.range(range.start, range.end);
+    if (cut.empty()) continue;
+    if (!best || cut.times.back() >= best->times.back()) best = cut;
+  }
+  return best;
+}
+
 template <ChannelTraits Traits>
 ChannelQueryResult<typename Traits::Record> query_latest_per_track(const Cache<Traits>& cache,
                                                                    ResultArena& arena,
@@ -59,12 +73,7 @@ ChannelQueryResult<typename Traits::Record> query_latest_per_track(const Cache<T
   cache.walk_keys([&](const EntityUser& key, const KeyTracks<Rec>& tracks) {
     if (key.user != user) return;
     TAMSIL_CHECK(!tracks.empty(), "Must exist");
-    std::optional<TrackView<Rec>> best;
-    for (const TrackView<Rec> track : tracks) {
-      const TrackView<Rec> cut = track.range(range.start, range.end);
-      if (cut.empty()) continue;
-      if (!best || cut.times.back() >= best->times.back()) best = cut;
-    }
+    const std::optional<TrackView<Rec>> best = latest_in_range(tracks, range);
     if (!best) return;
     result.records.push_back(best->records.back());
     result.handles.push_back(best->handle);
