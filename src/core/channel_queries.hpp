@@ -63,8 +63,7 @@ std::optional<TrackView<Rec>> latest_in_range(const KeyTracks<Rec>& tracks, Time
 template <ChannelTraits Traits>
 ChannelQueryResult<typename Traits::Record> query_latest_per_track(const Cache<Traits>& cache,
                                                                    ResultArena& arena,
-                                                                   TimeRange range,
-                                                                   uint64_t user) {
+                                                                   TimeRange range, uint64_t user) {
   using Rec = typename Traits::Record;
   const size_t room = cache.track_count();
   ChannelQueryResult<Rec> result{ArenaVector<Rec>(arena, room),

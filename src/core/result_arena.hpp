@@ -83,7 +83,8 @@ class ArenaVector {
     TAMSIL_CHECK(arena_ != nullptr, "append to an arena vector without an arena");
     const size_t room = std::max<size_t>(4, 2 * elements_.size());
     std::span<T> larger = arena_->allocate_array<T>(room);
-    if (size_ > 0) std::memcpy(static_cast<void*>(larger.data()), elements_.data(), size_ * sizeof(T));
+    if (size_ > 0)
+      std::memcpy(static_cast<void*>(larger.data()), elements_.data(), size_ * sizeof(T));
     elements_ = larger;
   }
 

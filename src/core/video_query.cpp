@@ -23,9 +23,8 @@ VideoFrameDescriptor describe(uint32_t track, const VideoFrameDescriptorVorlin& 
   out.dimensions = init.dimensions;
   out.common_meta.frame_type = frame.frame_type;
   out.common_meta.frame_id = frame.frame_id;
-  out.common_meta.depends_on = frame.has_depends_on_frame == 1
-                                   ? Optionu32{frame.depends_on_frame, 1}
-                                   : Optionu32{0, 0};
+  out.common_meta.depends_on =
+      frame.has_depends_on_frame == 1 ? Optionu32{frame.depends_on_frame, 1} : Optionu32{0, 0};
   out.common_meta.rendered_time = rendered_time;
   return out;
 }
@@ -49,9 +48,8 @@ struct FrameLookup {
 
 std::optional<VideoInitDescriptorVorlin> init_record(const VideoCaches& caches, uint32_t track,
                                                      uint64_t user) {
-  const std::optional<InitView> inits =
-      latest_in_range(caches.init().track_for(video_entity_id(track), user),
-                      TimeRange{kEarliest, kLatest});
+  const std::optional<InitView> inits = latest_in_range(
+      caches.init().track_for(video_entity_id(track), user), TimeRange{kEarliest, kLatest});
   if (!inits) return std::nullopt;
   return inits->records.back();
 }

@@ -184,8 +184,7 @@ TEST_F(ChannelQueriesTest, TrackTimesOfAllTracksOfTheUserSortedOnce) {
   });
   const ChannelCache<ObjectPose> cache = cache_of<ObjectPose>(session);
   const auto times = query_track_times(cache, arena_, 4);
-  EXPECT_EQ(std::vector<int64_t>(times.begin(), times.end()),
-            (std::vector<int64_t>{-7, 1, 2, 3}));
+  EXPECT_EQ(std::vector<int64_t>(times.begin(), times.end()), (std::vector<int64_t>{-7, 1, 2, 3}));
   EXPECT_TRUE(query_track_times(cache, arena_, 6).empty());
   const auto other = query_track_times(cache, arena_, 5);
   EXPECT_EQ(std::vector<int64_t>(other.begin(), other.end()), (std::vector<int64_t>{-8}));

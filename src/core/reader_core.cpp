@@ -1,0 +1,291 @@
+#include "core/reader_core.hpp"
+
+#include <array>
+
+#include "core/channel_queries.hpp"
+#include "core/payload_read.hpp"
+
+namespace tamsil {
+
+namespace {
+
+// The channel whose times track_times() lists for each TrackedData value;
+// Videos has none.
+constexpr std::array<std::optional<ChannelId>, 20> kTimesChannel = {
+    ChannelId::CameraPose,               // CameraPose
+    ChannelId::HeadsetViews,             // StereoViews
+    ChannelId::HeadsetProjections,       // StereoProjections
+    ChannelId::FrameNumber,              // FrameNumber
+    ChannelId::GazeDeviceTime,           // GazeDeviceTime
+    ChannelId::GazeCombined,             // GazeCombined
+    ChannelId::GazeBinocular,            // GazeBinocular
+    ChannelId::GazeConvergenceDistance,  // GazeConvergenceDistance
+    ChannelId::GazePositionGuide,        // GazePositionGuide
+    ChannelId::GazePupilSize,            // GazePupilSize
+    ChannelId::GazeBlinkState,           // GazeBlinkState
+    ChannelId::GazeEntrancePupil,        // GazeEntrancePupil
+    ChannelId::ObjectPose,               // Objects
+    ChannelId::ObjectMesh,               // Meshes: the object-to-mesh links
+    ChannelId::ColliderPose,             // Colliders
+    ChannelId::ImageFrame,               // Images
+    ChannelId::Gizmo3D,                  // Gizmos
+    std::nullopt,                        // Videos
+    ChannelId::InputPose,                // ControllerPose
+    ChannelId::InputButtonState,         // ControllerButtons
+};
+
+struct PresenceRow {
+  ChannelId channel;
+  TrackedData value;
+};
+
+// The channels tracked_data() tests, in its order; Videos follows them.
+constexpr PresenceRow kPresence[] = {
+    {ChannelId::CameraPose, TrackedData_CameraPose},
+    {ChannelId::HeadsetViews, TrackedData_StereoViews},
+    {ChannelId::HeadsetProjections, TrackedData_StereoProjections},
+    {ChannelId::ObjectPose, TrackedData_Objects},
+    {ChannelId::ColliderPose, TrackedData_Colliders},
+    {ChannelId::FrameNumber, TrackedData_FrameNumber},
+    {ChannelId::GazeDeviceTime, TrackedData_GazeDeviceTime},
+    {ChannelId::GazeCombined, TrackedData_GazeCombined},
+    {ChannelId::GazeBinocular, TrackedData_GazeBinocular},
+    {ChannelId::GazeConvergenceDistance, TrackedData_GazeConvergenceDistance},
+    {ChannelId::GazePositionGuide, TrackedData_GazePositionGuide},
+    {ChannelId::GazePupilSize, TrackedData_GazePupilSize},
+    {ChannelId::GazeBlinkState, TrackedData_GazeBlinkState},
+    {ChannelId::GazeEntrancePupil, TrackedData_GazeEntrancePupil},
+    {ChannelId::MeshData, TrackedData_Meshes},  // the mesh data, not the links
+    {ChannelId::Gizmo3D, TrackedData_Gizmos},
+    {ChannelId::ImageFrame, TrackedData_Images},
+    {ChannelId::InputPose, TrackedData_ControllerPose},
+    {ChannelId::InputButtonState, TrackedData_ControllerButtons},
+};
+
+// Room for the common case; the vector grows past it.
+constexpr size_t kTrackedDataRoom = 15;
+
+}  // namespace
+
+ReaderCore::ReaderCore(std::unique_ptr<Replay> recording)
+    : recording_(std::move(recording)), caches_(reader_detail::CacheTuple<ReaderChannels>::make()) {
+  TAMSIL_CHECK(recording_ != nullptr, "reader core without a recording");
+}
+
+template <class... Ts>
+Result<bool> ReaderCore::offer(RecordTypes<Ts...>, const ReplayItem& item) {
+  bool consumed = false;
+  std::optional<Error> failure;
+  auto offer_one = [&](auto& cache) {
+    if (consumed || failure) return;
+    Result<IngestOutcome> outcome = cache.ingest(item);
+    if (!outcome.ok()) {
+      failure = std::move(outcome).error();
+    } else {
+      consumed = *outcome == IngestOutcome::Consumed;
+    }
+  };
+  (offer_one(std::get<ChannelCache<Ts>>(caches_)), ...);
+  if (failure) return std::move(*failure);
+  return consumed;
+}
+
+template <class Visit>
+bool ReaderCore::visit_cache(ChannelId id, Visit&& visit) const {
+  return std::apply(
+      [&](const auto&... caches) {
+        auto visit_one = [&](const auto& cache) {
+          using Record = typename std::decay_t<decltype(cache)>::Record;
+          if (RecordCodec<Record>::kChannel != id) return false;
+          visit(cache);
+          return true;
+        };
+        return (visit_one(caches) || ...);
+      },
+      caches_);
+}
+
+Status ReaderCore::read_incremental() {
+  skipped_.reset();
+  FunctionHandler handler([this](const ReplayItem& item) -> Status {
+    Status routed = dispatch_record(item);
+    // A damaged item is left out; the pass goes on and reports it at its end.
+    if (!routed.ok() && !skipped_) skipped_ = std::move(routed).error();
+    return ok_status();
+  });
+  Status read = recording_->read_incremental(&handler);
+  if (skipped_) {
+    Error first = std::move(*skipped_);
+    skipped_.reset();
+    return first;
+  }
+  return read;
+}
+
+Status ReaderCore::dispatch_record(const ReplayItem& item) {
+  const bool consumed = TAMSIL_TRY(offer(DispatchOrder{}, item));
+  if (!consumed) TAMSIL_TRY(dispatch_video(item));
+  if (const auto* descriptor = std::get_if<DescriptorItem>(&item)) note_description(*descriptor);
+  return ok_status();
+}
+
+Status ReaderCore::dispatch_video(const ReplayItem& item) { return videos_.ingest(item); }
+
+void ReaderCore::note_description(const DescriptorItem& descriptor) {
+  users_.insert(descriptor.user);
+  if (descriptor.well_known_type == WellKnownType_Unknown) return;
+  tracked_[descriptor.user].push_back(
+      TrackedEntry{std::string(descriptor.cls), std::string(descriptor.prop), descriptor.entity_id,
+                   descriptor.user, descriptor.handle, descriptor.well_known_type});
+}
+
+ArenaVector<int64_t> ReaderCore::track_times(ResultArena& arena, uint64_t user,
+                                             uint32_t tracked) const {
+  if (tracked >= kTimesChannel.size() || !kTimesChannel[tracked]) {
+    return ArenaVector<int64_t>(arena, 0);
+  }
+  ArenaVector<int64_t> times;
+  const bool found = visit_cache(*kTimesChannel[tracked], [&](const auto& cache) {
+    times = query_track_times(cache, arena, user);
+  });
+  TAMSIL_CHECK(found, "no cache for a well-known channel");
+  return times;
+}
+
+ArenaVector<TrackedData> ReaderCore::tracked_data(ResultArena& arena, uint64_t user) const {
+  ArenaVector<TrackedData> out(arena, kTrackedDataRoom);
+  for (const PresenceRow& row : kPresence) {
+    bool present = false;
+    const bool found =
+        visit_cache(row.channel, [&](const auto& cache) { present = cache.contains_user(user); });
+    TAMSIL_CHECK(found, "no cache for a well-known channel");
+    if (present) out.push_back(row.value);
+  }
+  if (videos_.has_init_track(user)) out.push_back(TrackedData_Videos);
+  return out;
+}
+
+Result<TrackHandle> ReaderCore::generic_descriptor(std::string_view cls, std::string_view prop,
+                                                   uint64_t entity_id, uint64_t user) const {
+  std::vector<TrackHandle> found;
+  found.reserve(1);
+  recording_->find_descriptors(cls, prop, entity_id, user, found);
+  if (found.empty()) return Error::message("Descriptor not in recording.");
+  return found.front();
+}
+
+Result<uint64_t> ReaderCore::generic_count(TrackHandle handle, TimeRange range) {
+  const TrackHandle handles[] = {handle};
+  const uint32_t count = TAMSIL_TRY(recording_->count_in_range(handles, range));
+  return uint64_t{count};
+}
+
+Result<uint64_t> ReaderCore::generic_data(ResultArena& arena, TrackHandle handle, TimeRange range,
+                                          std::span<int64_t> times, std::span<uint8_t> data) {
+  const TrackHandle handles[] = {handle};
+  ArenaVector<int64_t> time_scratch = ArenaVector<int64_t>::zeroed(arena, times.size());
+  ArenaVector<TrackHandle> handle_scratch = ArenaVector<TrackHandle>::zeroed(arena, times.size());
+  const uint64_t written = TAMSIL_TRY(
+      recording_->query_range(handles, range, handle_scratch.span(), time_scratch.span(), data));
+  std::copy(time_scratch.begin(), time_scratch.end(), times.begin());
+  return written;
+}
+
+ArenaVector<ImageElement> ReaderCore::image(ResultArena& arena, uint64_t user, TimeRange range,
+                                            uint8_t track, const ErrorReport& report) {
+  const auto latest = query_latest_per_track(cache<ImageDescriptor>(), arena, range, user);
+  ArenaVector<ImageElement> out(arena, latest.size());
+  for (size_t i = 0; i < latest.size(); ++i) {
+    const ImageDescriptor& descriptor = latest.records[i];
+    if (descriptor.track != track) continue;
+    Result<std::span<uint8_t>> bytes =
+        read_payload_bytes(*recording_, arena, latest.handles[i], latest.times[i], descriptor.track,
+                           descriptor.image_data_length);
+    if (!bytes.ok()) {
+      if (report) report(bytes.error());
+      continue;
+    }
+    out.push_back(ImageElement{descriptor, *bytes});
+  }
+  return out;
+}
+
+ArenaVector<MeshElement> ReaderCore::latest_meshes(ResultArena& arena, uint64_t user,
+                                                   TimeRange range, const ErrorReport& report) {
+  const auto latest = query_latest_per_track(cache<MeshDataVorlin>(), arena, range, user);
+  ArenaVector<MeshElement> out(arena, latest.size());
+  for (size_t i = 0; i < latest.size(); ++i) {
+    const MeshDataVorlin& mesh = latest.records[i];
+    auto read = [&]() -> Result<MeshElement> {
+      const std::span<Vector3f32> vertices = TAMSIL_TRY(read_payload_array<Vector3f32>(
+          *recording_, arena, latest.handles[i], latest.times[i], 0, mesh.num_vertices));
+      const std::span<int32_t> indices = TAMSIL_TRY(read_payload_array<int32_t>(
+          *recording_, arena, latest.handles[i], latest.times[i], 1, mesh.num_indices));
+      return MeshElement{mesh.mesh_id, vertices, indices};
+    };
+    Result<MeshElement> element = read();
+    if (!element.ok()) {
+      if (report) report(element.error());
+      continue;
+    }
+    out.push_back(*element);
+  }
+  return out;
+}
+
+ArenaVector<LabelElement> ReaderCore::latest_entity_labels(ResultArena& arena, uint64_t user,
+                                                           TimeRange range,
+                                                           const ErrorReport& report) {
+  const auto latest = query_latest_per_track(cache<EntityLabelID>(), arena, range, user);
+  ArenaVector<LabelElement> out(arena, latest.size());
+  for (size_t i = 0; i < latest.size(); ++i) {
+    const EntityLabelID& meta = latest.records[i];
+    Result<std::span<uint8_t>> label = read_payload_bytes(*recording_, arena, latest.handles[i],
+                                                          latest.times[i], 0, meta.label_len);
+    if (!label.ok()) {
+      if (report) report(label.error());
+      continue;
+    }
+    out.push_back(LabelElement{meta, *label});
+  }
+  return out;
+}
+
+std::optional<VideoFrameDescriptor> ReaderCore::video_frames_meta(UserAtTime at,
+                                                                  uint32_t track) const {
+  return VideoQuery(videos_, track).frames_meta(at.time, at.user_id);
+}
+
+Result<ArenaVector<VideoFrameBytes>> ReaderCore::video_frames(ResultArena& arena, UserAtTime at,
+                                                              uint32_t track) {
+  return VideoQuery(videos_, track).frames(arena, *recording_, at.time, at.user_id);
+}
+
+Result<std::optional<VideoFrameBytes>> ReaderCore::video_frame_single_only(ResultArena& arena,
+                                                                           UserAtTime at,
+                                                                           uint32_t track) {
+  return VideoQuery(videos_, track).single_frame(arena, *recording_, at.time, at.user_id);
+}
+
+Result<std::optional<VideoFrameBytes>> ReaderCore::video_frame_init_packet(ResultArena& arena,
+                                                                           uint64_t user,
+                                                                           uint32_t track) {
+  return VideoQuery(videos_, track).init_packet(arena, *recording_, user);
+}
+
+std::span<const TrackedEntry> ReaderCore::tracked_entries(uint64_t user) const {
+  const auto found = tracked_.find(user);
+  if (found == tracked_.end()) return {};
+  return found->second;
+}
+
+std::vector<const TrackedEntry*> ReaderCore::tracked_entries_with(uint64_t user,
+                                                                  TrackHandle handle) const {
+  std::vector<const TrackedEntry*> out;
+  for (const TrackedEntry& entry : tracked_entries(user)) {
+    if (entry.handle == handle) out.push_back(&entry);
+  }
+  return out;
+}
+
+}  // namespace tamsil
