@@ -1,0 +1,104 @@
+#include "core/view_core.hpp"
+
+#include <limits>
+
+#include "core/channel_queries.hpp"
+#include "core/geometry.hpp"
+
+namespace tamsil {
+
+template <StoredRecord Rec>
+void ViewCore::fill(ResultArena& scratch, const ReaderCore& reader, TimeRange range, uint64_t user,
+                    std::vector<Timed<Rec>>& out) {
+  const auto result = query_latest_per_track(reader.cache<Rec>(), scratch, range, user);
+  for (size_t i = 0; i < result.size(); ++i) {
+    out.push_back(Timed<Rec>{result.times[i], result.records[i]});
+  }
+}
+
+void ViewCore::clear() {
+  binocular_.clear();
+  pupil_sizes_.clear();
+  convergence_distances_.clear();
+  entrance_pupils_.clear();
+  camera_poses_.clear();
+  frame_numbers_.clear();
+  labels_.clear();
+  colliders_.clear();
+}
+
+void ViewCore::scrub_to(ResultArena& scratch, ReaderCore& reader, int64_t time,
+                        const ErrorReport& report) {
+  clear();
+  const TimeRange range{std::numeric_limits<int64_t>::min(), time};
+  fill(scratch, reader, range, user_, binocular_);
+  fill(scratch, reader, range, user_, pupil_sizes_);
+  fill(scratch, reader, range, user_, convergence_distances_);
+  fill(scratch, reader, range, user_, entrance_pupils_);
+  fill(scratch, reader, range, user_, camera_poses_);
+  fill(scratch, reader, range, user_, frame_numbers_);
+
+  for (const LabelElement& element : reader.latest_entity_labels(scratch, user_, range, report)) {
+    labels_.push_back(ViewLabel{element.meta.entity, element.meta.label_len,
+                                std::vector<uint8_t>(element.label.begin(), element.label.end())});
+  }
+
+  const auto poses = query_latest_per_track(reader.cache<ColliderPose>(), scratch, range, user_);
+  const auto shapes = query_latest_per_track(reader.cache<ColliderShape>(), scratch, range, user_);
+  for (const ColliderPose& pose : poses.records) {
+    if (colliders_.contains(pose.collider_id)) continue;
+    for (const ColliderShape& shape : shapes.records) {
+      if (shape.collider_id != pose.collider_id) continue;
+      colliders_.emplace(pose.collider_id, ColliderEntry{pose.collider_id, pose, shape.shape});
+      break;
+    }
+  }
+}
+
+std::optional<BinocularGaze> ViewCore::gaze_binocular(uint32_t coordinate_system) const {
+  const std::optional<BinocularGaze> gaze = latest(binocular_);
+  if (!gaze || coordinate_system == CoordinateSystem_Head) return gaze;
+  const std::optional<CameraPose> camera = latest(camera_poses_);
+  if (!camera) return std::nullopt;
+  const Matrix4f32& m = camera->camera_to_world_matrix;
+  return BinocularGaze{transform_ray(m, gaze->left), transform_ray(m, gaze->right)};
+}
+
+ArenaVector<ColliderPose> ViewCore::collider_poses(ResultArena& arena) const {
+  ArenaVector<ColliderPose> out(arena, colliders_.size());
+  for (const auto& [id, entry] : colliders_) out.push_back(entry.pose);
+  return out;
+}
+
+ArenaVector<uint64_t> ViewCore::looked_at(ResultArena& arena, uint32_t with) const {
+  ArenaVector<uint64_t> out(arena, colliders_.size());
+  const std::optional<BinocularGaze> gaze = gaze_binocular(CoordinateSystem_World);
+  if (!gaze) return out;
+  for (const auto& [id, entry] : colliders_) {
+    if (!is_hit_testable(entry.shape.shape_type)) continue;
+    const std::optional<Matrix4f32> inverse =
+        invert_transform(entry.pose.frame_transform.local_to_world_matrix);
+    if (!inverse) continue;
+    const bool left = ray_shape_hit(entry.shape, transform_ray(*inverse, gaze->left)).hit;
+    const bool right = ray_shape_hit(entry.shape, transform_ray(*inverse, gaze->right)).hit;
+    bool looked = false;
+    switch (with) {
+      case LookedAtWith_LeftEye:
+        looked = left;
+        break;
+      case LookedAtWith_RightEye:
+        looked = right;
+        break;
+      case LookedAtWith_EitherEye:
+        looked = left || right;
+        break;
+      default:  // BothEyes, and any value above it
+        looked = left && right;
+        break;
+    }
+    if (looked) out.push_back(id);
+  }
+  return out;
+}
+
+}  // namespace tamsil
