@@ -207,5 +207,24 @@ TEST_F(VideoQueryTest, AFailedPacketReadFailsTheQuery) {
   EXPECT_TRUE(rendered().frames(arena_, *empty, -5, 1).ok());
 }
 
+TEST(VideoQueryInitTest, InitRecordedBeforeTimeZeroIsFound) {
+  auto replay = testing::replay_of(record_session([](WorldRecorder& recorder) {
+    record_frame(recorder, 1, frame(FrameType_Init, 0, -10));
+    record_frame(recorder, 1, frame(FrameType_KeyFrame, 1, -5));
+  }));
+  VideoCaches caches;
+  FunctionHandler handler([&](const ReplayItem& item) { return caches.ingest(item); });
+  ASSERT_TRUE(replay->read_incremental(&handler).ok());
+  ResultArena arena(4096);
+  const VideoQuery query(caches, VideoTrack_RenderedGame);
+  const auto init = query.init_packet(arena, *replay, 1);
+  ASSERT_TRUE(init.ok() && init->has_value());
+  EXPECT_EQ((*init)->meta.common_meta.rendered_time, -10);
+  EXPECT_EQ(Bytes((*init)->data.begin(), (*init)->data.end()), packet_of(0));
+  const auto frames = query.frames(arena, *replay, -1, 1);
+  ASSERT_TRUE(frames.ok());
+  EXPECT_EQ(ids_of(*frames), (std::vector<uint32_t>{1}));
+}
+
 }  // namespace
 }  // namespace tamsil
