@@ -22,6 +22,11 @@ inline constexpr std::string_view kInvalidStringMessage =
 
 Result<std::string_view> c_string(const char* text);
 
+// Generic-track samples: a null buffer for a non-empty series of times, and a
+// series whose bytes do not fit the address space.
+inline constexpr std::string_view kNoGenericData = "No data passed for the given time stamps";
+inline constexpr std::string_view kGenericDataTooLarge = "Sample data exceeds the address space";
+
 template <class Slice>
 auto input_span(const Slice& slice) {
   using T = std::remove_const_t<std::remove_pointer_t<decltype(slice.data)>>;

@@ -5,12 +5,18 @@
 //   until world_reader_from_connector takes it; from then on `source` is null
 //   and the connector is empty ("No recording contained").
 // - MultipleFiles: the caller's list of paths to stack, in the order added.
+// - WorldReader: the reader core over the source taken from a connector, the
+//   error callback slot (empty while `error_callback` is null) and the arena
+//   from which every query result is served.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/reader_core.hpp"
+#include "core/result_arena.hpp"
 #include "stream/replay.hpp"
 #include "tamsil.h"
 
@@ -20,4 +26,13 @@ struct WorldConnector {
 
 struct MultipleFiles {
   std::vector<std::string> paths;
+};
+
+struct WorldReader {
+  explicit WorldReader(std::unique_ptr<tamsil::Replay> source) : core(std::move(source)) {}
+
+  tamsil::ReaderCore core;
+  ErrorCallback error_callback = nullptr;
+  void* error_ctx = nullptr;
+  tamsil::ResultArena arena{tamsil::kReaderArenaChunk};
 };

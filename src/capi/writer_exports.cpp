@@ -31,8 +31,6 @@ namespace {
 
 inline constexpr std::string_view kNoCallback = "No data callback passed";
 inline constexpr std::string_view kNoLabel = "Could not convert ASCII string";
-inline constexpr std::string_view kNoGenericData = "No data passed for the given time stamps";
-inline constexpr std::string_view kGenericDataTooLarge = "Sample data exceeds the address space";
 
 // The URI rule: a text without ':', or with a '/' or '\' anywhere, is a path;
 // any other text is a socket address.
