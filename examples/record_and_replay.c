@@ -2,8 +2,9 @@
  *
  * Records a short synthetic session of one user (head pose, combined and
  * binocular gaze, two moving objects, a box collider around one of them and
- * its label) twice: into a recording file and into a callback, then prints
- * what was written.
+ * its label) twice: into a recording file and into a callback, and prints
+ * what was written; then opens the file, reads it back and prints the latest
+ * values it holds.
  *
  * Usage: tamsil_example [RECORDING_PATH]   (default: session.tamsil) */
 #include <stdio.h>
@@ -104,6 +105,76 @@ static int record_session(WorldWriter* w, unsigned* samples) {
   return check(world_writer_flush(w), "flush");
 }
 
+/* The time and the translation of a pose (its last column). */
+static void print_position(int64_t time, const Matrix4f32* m) {
+  printf(" at %lld us: position (%.3f, %.3f, %.3f)\n", (long long)time, m->m[12], m->m[13],
+         m->m[14]);
+}
+
+static void print_ray(const char* what, const Rayf32* ray) {
+  printf("  %s: origin (%.3f, %.3f, %.3f), direction (%.3f, %.3f, %.3f)\n", what,
+         ray->origin.x, ray->origin.y, ray->origin.z, ray->direction.x, ray->direction.y,
+         ray->direction.z);
+}
+
+/* Opens the recording, reads everything in it and prints the latest values of
+ * each user. */
+static int replay_file(const char* path) {
+  WorldConnector* connector = NULL;
+  WorldReader* reader = NULL;
+  if (!check(world_connector_from_file(&connector, path), "world_connector_from_file")) return 0;
+  int ok = check(world_connector_check_compatible(connector), "world_connector_check_compatible") &&
+           check(world_reader_from_connector(&reader, connector), "world_reader_from_connector");
+  check(world_connector_destroy(&connector), "world_connector_destroy");
+  if (!ok) return 0;
+  if (!check(world_reader_read_incremental(reader), "world_reader_read_incremental")) {
+    world_reader_destroy(&reader);
+    return 0;
+  }
+
+  RecordingInformation info = world_reader_recording_information(reader);
+  printf("read back %s: %lld us to %lld us\n", path, (long long)info.first, (long long)info.last);
+  /* Every result is copied out before the next query, which reuses its memory. */
+  Sliceu64 listed = world_reader_list_users(reader);
+  uint64_t users[8];
+  uint64_t user_count = listed.len < 8 ? listed.len : 8;
+  if (user_count > 0) memcpy(users, listed.data, (size_t)user_count * sizeof users[0]);
+  for (uint64_t u = 0; u < user_count; ++u) {
+    UserInTimeRange all = {users[u], info.first, info.last};
+    printf("user %llu:\n", (unsigned long long)users[u]);
+
+    TimesValuesCameraPose head = world_reader_latest_headset_camera_for(reader, all);
+    if (head.values.len > 0) {
+      const Matrix4f32* m = &head.values.data[0].camera_to_world_matrix;
+      printf("  head");
+      print_position(head.times.data[0], m);
+      /* The camera looks along its negative z axis (the third column). */
+      printf("  head looks along (%.3f, %.3f, %.3f)\n", 0.0f - m->m[8], 0.0f - m->m[9],
+             0.0f - m->m[10]);
+    }
+
+    OptionTimeValueCombinedGaze combined = world_reader_latest_gaze_combined_for(reader, all);
+    if (combined.is_some) print_ray("combined gaze", &combined.t.value.gaze);
+    OptionTimeValueBinocularGaze binocular = world_reader_latest_gaze_binocular_for(reader, all);
+    if (binocular.is_some) {
+      print_ray("left eye", &binocular.t.value.left);
+      print_ray("right eye", &binocular.t.value.right);
+    }
+
+    TimesValuesObjectPose poses = world_reader_latest_object_poses_for(reader, all);
+    for (uint64_t i = 0; i < poses.values.len; ++i) {
+      printf("  object %llu", (unsigned long long)poses.values.data[i].object_id);
+      print_position(poses.times.data[i], &poses.values.data[i].frame_transform.local_to_world_matrix);
+    }
+
+    SliceEntityLabel labels = world_reader_latest_entity_labels_for(reader, all);
+    for (uint64_t i = 0; i < labels.len; ++i)
+      printf("  entity %llu is labelled \"%s\"\n", (unsigned long long)labels.data[i].meta.entity,
+             labels.data[i].label);
+  }
+  return check(world_reader_destroy(&reader), "world_reader_destroy");
+}
+
 int main(int argc, char** argv) {
   const char* path = argc > 1 ? argv[1] : "session.tamsil";
   LoggerConfiguration logging = {LogLevel_Info, 0};
@@ -130,6 +201,9 @@ int main(int argc, char** argv) {
     fclose(f);
   }
   printf("recorded %u samples into %s: %ld bytes\n", file_samples, path, file_size);
+  ok = replay_file(path);
+  process_log_messages(print_log);
+  if (!ok) return 1;
 
   /* To a callback. */
   WorldWriter* callback_writer = NULL;
