@@ -782,15 +782,16 @@ std::vector<uint8_t> rewrite(const std::function<bool(uint8_t, std::vector<uint8
 }
 
 TEST_F(ReaderExports, PayloadsThatCannotBeReadAreReportedAndTheRestReturned) {
-  // User kUser: label 42 loses its payload record; user kNoDataUser: label 43's
-  // bytes lose their NUL. Labels 44 and 45 are intact.
+  // Of kUser's labels, 42 loses its payload record; of kSecond's, 43 loses
+  // its NUL. Labels 44 and 45 are intact.
+  constexpr uint64_t kSecond = 3;
   Writes::calls.clear();
   WorldWriter* w = nullptr;
   ASSERT_EQ(world_writer_from_callback(&w, Writes::on_data), Error_Ok);
   EXPECT_OK(world_writer_entity_label(w, UserAtTime{kUser, 10}, EntityLabelID{42, 0}, "lost"));
   EXPECT_OK(world_writer_entity_label(w, UserAtTime{kUser, 10}, EntityLabelID{44, 0}, "kept"));
-  EXPECT_OK(world_writer_entity_label(w, UserAtTime{kNoDataUser, 10}, EntityLabelID{43, 0}, "open"));
-  EXPECT_OK(world_writer_entity_label(w, UserAtTime{kNoDataUser, 10}, EntityLabelID{45, 0}, "fine"));
+  EXPECT_OK(world_writer_entity_label(w, UserAtTime{kSecond, 10}, EntityLabelID{43, 0}, "open"));
+  EXPECT_OK(world_writer_entity_label(w, UserAtTime{kSecond, 10}, EntityLabelID{45, 0}, "fine"));
   ASSERT_EQ(world_writer_destroy(&w), Error_Ok);
   int payload = 0;
   const std::vector<uint8_t> bytes = rewrite([&](uint8_t kind, std::vector<uint8_t>& body) {
@@ -824,14 +825,14 @@ TEST_F(ReaderExports, PayloadsThatCannotBeReadAreReportedAndTheRestReturned) {
   // Without a callback: the log line alone.
   EXPECT_EQ(labels_of(kUser), std::vector<std::string>{"kept"});
   one_report("no callback");
-  EXPECT_EQ(labels_of(kNoDataUser), std::vector<std::string>{"fine"});
+  EXPECT_EQ(labels_of(kSecond), std::vector<std::string>{"fine"});
   one_report("no NUL");
 
   int first_ctx = 0, second_ctx = 0;
   world_reader_set_error_callback(reader_, CallbackCalls::to_first, &first_ctx);
   EXPECT_EQ(labels_of(kUser), std::vector<std::string>{"kept"});
   one_report("first callback");
-  EXPECT_EQ(labels_of(kNoDataUser), std::vector<std::string>{"fine"});
+  EXPECT_EQ(labels_of(kSecond), std::vector<std::string>{"fine"});
   one_report("first callback, no NUL");
   EXPECT_EQ(CallbackCalls::first, (std::vector<std::pair<Error, void*>>{
                                       {Error_Error, &first_ctx}, {Error_Error, &first_ctx}}));
