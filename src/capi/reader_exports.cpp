@@ -14,6 +14,11 @@
 // then the error callback, if one is set, with Error and its context. The
 // entries that could be read are still returned. A recorded label that is not
 // one NUL-terminated string is left out and reported the same way.
+//
+// Caller mistakes are codes, never faults: a null connector or out-pointer is
+// NullPointerPassed; generic_data with a handle of element size 0, a null
+// buffer for a non-empty series of times, or a size beyond the address space
+// is Error. A null error callback empties the slot.
 #include <cstring>
 #include <span>
 #include <string>
@@ -33,6 +38,7 @@ constexpr std::string_view kNoRecordingAvailable = "No recording available.";
 constexpr std::string_view kNoClass = "Could not read class.";
 constexpr std::string_view kNoProp = "Could not read prop.";
 constexpr std::string_view kLabelNotAscii = "Recorded label must be ASCII";
+constexpr std::string_view kZeroElementSize = "Mismatching parameters.";
 
 void report_error(WorldReader& reader, const tamsil::Error& error) {
   TAMSIL_LOG(LogLevel_Error, "Encountered an error: ", error.render());
@@ -397,6 +403,9 @@ TAMSIL_API Error world_reader_generic_data(WorldReader* context, TrackHandle han
                                            int64_t first_inclusive, int64_t last_inclusive,
                                            SliceMuti64 times, void* data) noexcept {
   return reader_method(__func__, context, [&](WorldReader& reader) -> Status {
+    if (handle.size_of == 0) {
+      return tamsil::Error::message(std::string(tamsil::capi::kZeroElementSize));
+    }
     const size_t count = times.data == nullptr ? 0 : static_cast<size_t>(times.len);
     size_t bytes = 0;
     if (__builtin_mul_overflow(count, size_t{handle.size_of}, &bytes)) {

@@ -705,7 +705,13 @@ TEST_F(ReaderExports, GenericTrackFailuresAreErrorsWithTheirMessages) {
   EXPECT_EQ(world_reader_generic_data(reader, wide, 0, 1000, SliceMuti64{times, UINT64_MAX / 2},
                                       values),
             Error_Error);
-  EXPECT_EQ(log_.messages_at(LogLevel_Error).size(), 2u);
+  TrackHandle empty_elements = generic_;
+  empty_elements.size_of = 0;
+  EXPECT_EQ(world_reader_generic_data(reader, empty_elements, 0, 1000, SliceMuti64{times, 2},
+                                      values),
+            Error_Error)
+      << "a handle of element size 0 is the caller's mistake, not a fault";
+  EXPECT_EQ(log_.messages_at(LogLevel_Error).size(), 3u);
 
   TrackHandle handle{};
   uint32_t count = 0;
