@@ -8,6 +8,8 @@
 // - WorldReader: the reader core over the source taken from a connector, the
 //   error callback slot (empty while `error_callback` is null) and the arena
 //   from which every query result is served.
+// - WorldView: the view core of one user and the view's own arena, which no
+//   reader call touches.
 #pragma once
 
 #include <memory>
@@ -17,6 +19,7 @@
 
 #include "core/reader_core.hpp"
 #include "core/result_arena.hpp"
+#include "core/view_core.hpp"
 #include "stream/replay.hpp"
 #include "tamsil.h"
 
@@ -35,4 +38,11 @@ struct WorldReader {
   ErrorCallback error_callback = nullptr;
   void* error_ctx = nullptr;
   tamsil::ResultArena arena{tamsil::kReaderArenaChunk};
+};
+
+struct WorldView {
+  explicit WorldView(uint64_t user) : core(user) {}
+
+  tamsil::ResultArena arena{tamsil::kViewArenaChunk};
+  tamsil::ViewCore core;
 };
