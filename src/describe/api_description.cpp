@@ -3,6 +3,8 @@
 #include <set>
 #include <utility>
 
+#include "describe/services.hpp"
+
 namespace tamsil::describe {
 
 namespace {
@@ -88,6 +90,12 @@ ApiDescription assemble_api(std::vector<FunctionDescription> free_functions,
     functions.insert(functions.end(), service.methods.begin(), service.methods.end());
   }
   return ApiDescription::build(std::move(functions), {}, std::move(services), {});
+}
+
+ApiDescription api_description() {
+  return assemble_api(free_function_descriptions(),
+                      {world_view_service(), world_writer_service(), world_reader_service(),
+                       world_connector_service(), multiple_files_service()});
 }
 
 }  // namespace tamsil::describe

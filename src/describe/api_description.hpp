@@ -7,6 +7,7 @@
 // their order. assemble_api() lays out the function list: the free functions,
 // then per service its destructor, its constructors and its methods, and
 // hands it to build() with the services and no constants or extra types.
+// api_description() is that assembly for this library's own definitions.
 //
 // hash() is the guard value: SipHash-1-3 with the zero key over the type
 // records of the type list, then the function records, then the constant
@@ -59,5 +60,10 @@ struct ApiDescription {
 
 ApiDescription assemble_api(std::vector<FunctionDescription> free_functions,
                             std::vector<ServiceDescription> services);
+
+// The description of this library's interface: the free functions, then the
+// services of WorldView, WorldWriter, WorldReader, WorldConnector and
+// MultipleFiles. Its hash() is what api_guard returns.
+ApiDescription api_description();
 
 }  // namespace tamsil::describe

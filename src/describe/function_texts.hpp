@@ -1,5 +1,4 @@
-// The documentation lines of the free functions, the connector and
-// stacked-files functions and the writer's functions, one literal per line;
+// The documentation lines of every exported function, one literal per line;
 // an empty literal is an empty line. Every non-empty line begins with one
 // blank.
 //
@@ -225,6 +224,178 @@ inline constexpr Line kWriterImage[] = {R"( Stores image data for a user at a gi
 inline constexpr Line kWriterControllerButtonState[] = {R"( Stores controller button state for a user at a given time.)"};
 inline constexpr Line kWriterControllerPoses[] = {R"( Stores controller poses for a user at a given time.)"};
 inline constexpr Line kWriterVideoFrame[] = {R"( Stores a (rendered and compressed) video frame for a user at a given time.)"};
+
+// ---------------------------------------------------------------------------
+// World view
+
+inline constexpr Line kViewForUser[] = {
+    R"( Creates a new view for the given user UUID.)",
+    R"()",
+    R"( The parameter `user` should correspond to the user to be queried.)",
+    R"()",
+    R"( # Safety)",
+    R"()",
+    R"( `user` must not be 0.)",
+};
+
+inline constexpr Line kViewScrubTo[] = {
+    R"( Shows the world as it was at the given time.)",
+    R"()",
+    R"( `reader` must be an initialized [`WorldReader`], and `time` must be a valid time)",
+    R"( stamp in that recording.)",
+    R"()",
+    R"( Once this function returns, all other methods return the data as it stood at that)",
+    R"( moment.)",
+};
+
+inline constexpr Line kViewColliderPoses[] = {
+    R"( Returns the poses of all colliders at this time.)",
+    R"()",
+    R"( # Safety)",
+    R"()",
+    R"( The returned slice is only valid until the next input/output call into this library.)",
+};
+
+inline constexpr Line kViewEntityLabels[] = {
+    R"( Returns a label for each known entity at this time.)",
+    R"()",
+    R"()",
+    R"( # Safety)",
+    R"()",
+    R"( The returned slice is only valid until the next input/output call into this library.)",
+    R"( Do not copy the slice: each element also holds pointers into temporary memory.)",
+    R"( Process the slice before the next call instead.)",
+};
+
+inline constexpr Line kViewGazeBinocular[] = {R"( Returns binocular (left / right) gaze data at this time.)"};
+
+inline constexpr Line kViewGazePupilSize[] = {R"( Returns pupil sizes at this time.)"};
+
+inline constexpr Line kViewGazeConvergenceDistance[] = {R"( Returns the gaze convergence distance at this time.)"};
+
+inline constexpr Line kViewGazeEntrancePupil[] = {R"( Returns the entrance pupil position at this time.)"};
+
+inline constexpr Line kViewFrameNumber[] = {R"( Returns the game's frame number at this time.)"};
+
+inline constexpr Line kViewLookedAt[] = {
+    R"( Performs a ray cast, a gaze-to-object test, with the user's gaze.)",
+    R"()",
+    R"( The parameter, governed by the enumeration [`LookedAtWith`], chooses the test to)",
+    R"( perform, for example whether either eye suffices or both eyes must hit a collider.)",
+    R"( The returned slice holds the collider identifier of each collider that was hit by)",
+    R"( that test.)",
+    R"()",
+    R"( # Safety)",
+    R"()",
+    R"( The returned slice is only valid until the next input/output call into this library.)",
+};
+
+// ---------------------------------------------------------------------------
+// Reader: constructor, reading, listings and series queries
+
+inline constexpr Line kReaderFromConnector[] = {
+    R"( Creates a new reader from a connector.)",
+    R"()",
+    R"( After this call the connector passed in is invalidated: it must not be used again, except to be destroyed.)",
+};
+
+inline constexpr Line kReaderReadIncremental[] = {
+    R"( Reads all newly available data.)",
+    R"()",
+    R"( Recording streams can be read from any kind of input/output: offline recordings)",
+    R"( on disk as well as live streams from a network. This function tries to read and)",
+    R"( parse all data available so far.)",
+    R"( When reading from disk, one call is usually enough; for live data from a network,)",
+    R"( a few calls every second make sense.)",
+    R"()",
+    R"( This function is what makes new data appear: a data source that is opened but)",
+    R"( never read this way shows an empty recording.)",
+    R"()",
+};
+
+inline constexpr Line kReaderSetErrorCallback[] = {
+    R"( Sets a callback that is invoked on read errors.)",
+    R"()",
+    R"( Errors are rare and mostly caused by corrupt recordings. To keep ordinary calls)",
+    R"( simple, most methods return data instead of error codes: when such an error)",
+    R"( occurs, they return empty options or slices, and the callback given here is)",
+    R"( invoked instead.)",
+};
+
+inline constexpr Line kReaderTrackedData[] = {R"( Lists all track types known to exist in this recording.)"};
+
+inline constexpr Line kReaderTrackedWellKnowns[] = {R"( List generic handles and their type information.)"};
+
+inline constexpr Line kReaderTrackedWellKnownsInfo[] = {R"( Returns meta data for track handles.)"};
+
+inline constexpr Line kReaderListUsers[] = {R"( Lists all users present in this recording.)"};
+
+inline constexpr Line kReaderLatestMeshesFor[] = {R"( Lists the latest available mesh data for a user in a time range.)"};
+
+inline constexpr Line kReaderLatestEntityLabelsFor[] = {R"( Lists the latest entity labels for a user in a time range.)"};
+
+inline constexpr Line kReaderLatestInstanceLifetimeFor[] = {R"( Lists the latest instance lifetime information for a user in a time range.)"};
+
+inline constexpr Line kReaderLatestObjectPosesFor[] = {R"( Lists the latest object poses for a user in a time range.)"};
+
+inline constexpr Line kReaderLatestObjectMeshesFor[] = {R"( Lists the latest object meshes for a user in a time range.)"};
+
+inline constexpr Line kReaderLatestFrameNumbersFor[] = {R"( Lists the latest frame number for a user in a time range.)"};
+
+inline constexpr Line kReaderLatestHeadsetCameraFor[] = {R"( Lists the latest headset camera pose for a user in a time range.)"};
+
+inline constexpr Line kReaderLatestHeadsetProjectionsFor[] = {R"( Lists the latest headset stereo projections for a user in a time range.)"};
+
+inline constexpr Line kReaderLatestHeadsetViewsFor[] = {R"( Lists the latest headset stereo view matrices for a user in a time range.)"};
+
+// ---------------------------------------------------------------------------
+// Reader: samples, media, generic tracks, recording information and track times
+
+inline constexpr Line kReaderLatestGazeCombinedFor[] = {R"( Returns the latest combined gaze for a user in a time range.)"};
+
+inline constexpr Line kReaderLatestGazeBinocularFor[] = {R"( Returns the latest binocular gaze for a user in a time range.)"};
+
+inline constexpr Line kReaderLatestGazeDeviceTimeFor[] = {R"( Returns the latest eye tracking device data for a user in a time range.)"};
+
+inline constexpr Line kReaderLatestGazeConvergenceDistanceFor[] = {R"( Returns the latest convergence distance for a user in a time range.)"};
+
+inline constexpr Line kReaderLatestGazePositionGuideFor[] = {R"( Returns the latest position guide information for a user in a time range.)"};
+
+inline constexpr Line kReaderLatestGazePupilSizeAbsFor[] = {R"( Returns the latest pupil size absolute for a user in a time range.)"};
+
+inline constexpr Line kReaderLatestGazeBlinkStateFor[] = {R"( Returns the latest blink state for a user in a time range.)"};
+
+inline constexpr Line kReaderLatestGazeEntrancePupilFor[] = {R"( Returns the latest entrance pupil for a user in a time range.)"};
+
+inline constexpr Line kReaderLatestColliderGeometriesFor[] = {R"( Lists the latest collider shapes for a user in a time range.)"};
+
+inline constexpr Line kReaderLatestColliderPosesFor[] = {R"( Lists the latest collider poses for a user in a time range.)"};
+
+inline constexpr Line kReaderLatestGizmos3dFor[] = {R"( Lists the latest debug gizmos for a user in a time range.)"};
+
+inline constexpr Line kReaderImage[] = {R"( Lists the latest image data for a user in a time range.)"};
+
+inline constexpr Line kReaderLatestControllerButtonStatesFor[] = {R"( Lists the latest controller button states for a user in a time range.)"};
+
+inline constexpr Line kReaderLatestControllerPosesFor[] = {R"( Lists the latest controller poses for a user in a time range.)"};
+
+inline constexpr Line kReaderVideoFramesMeta[] = {R"( Returns the latest video frame descriptors for a user in a time range.)"};
+
+inline constexpr Line kReaderVideoFrames[] = {R"( Lists the latest video frames for a user in a time range.)"};
+
+inline constexpr Line kReaderVideoFrameSingleOnly[] = {R"( Returns the latest video frame for a user in a time range.)"};
+
+inline constexpr Line kReaderVideoFrameInitPacket[] = {R"( Returns the latest video init packet for a user in a time range.)"};
+
+inline constexpr Line kReaderGenericDescriptor[] = {R"( Returns a specific generic descriptor.)"};
+
+inline constexpr Line kReaderGenericCount[] = {R"( Counts how many elements are available for the given descriptor.)"};
+
+inline constexpr Line kReaderGenericData[] = {R"( Loads data for a generic descriptor.)"};
+
+inline constexpr Line kReaderRecordingInformation[] = {R"( Return common recording information.)"};
+
+inline constexpr Line kReaderTrackTimes[] = {R"( Lists all times for which data is available given a certain entry.)"};
 
 }  // namespace tamsil::describe::fn_text
 // clang-format on

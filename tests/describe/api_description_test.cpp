@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "describe/services.hpp"
+#include "describe/support/functions.hpp"
 #include "describe/support/notation.hpp"
 #include "describe/types.hpp"
 
@@ -170,11 +172,9 @@ TEST(ApiDescriptionTest, AssemblyListsEachServiceDestructorFirst) {
   EXPECT_EQ(api.types, reached(api.functions));
 }
 
-TEST(ApiDescriptionTest, AssemblyOfTheFreeFunctionsAndTheWriterConnectorAndFilesServices) {
-  const ApiDescription api =
-      assemble_api(free_function_descriptions(),
-                   {world_writer_service(), world_connector_service(), multiple_files_service()});
-  ASSERT_EQ(api.functions.size(), 50u);
+TEST(ApiDescriptionTest, TheFunctionListOfTheInterface) {
+  const ApiDescription api = api_description();
+  ASSERT_EQ(api.functions.size(), 101u);
   const struct {
     size_t position;  // 1-based
     const char* name;
@@ -182,44 +182,126 @@ TEST(ApiDescriptionTest, AssemblyOfTheFreeFunctionsAndTheWriterConnectorAndFiles
       {1, "init_logging"},
       {3, "api_guard"},
       {9, "quaternion_from_angle_axis"},
-      {10, "world_writer_destroy"},
-      {11, "world_writer_from_uri"},
-      {12, "world_writer_from_callback"},
-      {13, "world_writer_handle_io"},
-      {17, "world_writer_headset_views"},
-      {18, "world_writer_headset_projections"},
-      {39, "world_writer_generic_data"},
-      {40, "world_connector_destroy"},
-      {41, "world_connector_from_file"},
-      {44, "world_connector_connection_state"},
-      {47, "world_connector_check_compatible"},
-      {48, "multiple_files_destroy"},
-      {49, "multiple_files_new"},
-      {50, "multiple_files_add_file"},
+      {10, "world_view_destroy"},
+      {11, "world_view_for_user"},
+      {19, "world_view_frame_number"},
+      {20, "world_view_looked_at"},
+      {21, "world_writer_destroy"},
+      {22, "world_writer_from_uri"},
+      {28, "world_writer_headset_views"},
+      {29, "world_writer_headset_projections"},
+      {49, "world_writer_generic_descriptor"},
+      {50, "world_writer_generic_data"},
+      {51, "world_reader_destroy"},
+      {52, "world_reader_from_connector"},
+      {66, "world_reader_latest_headset_projections_for"},
+      {67, "world_reader_latest_headset_views_for"},
+      {79, "world_reader_image"},
+      {90, "world_reader_track_times"},
+      {91, "world_connector_destroy"},
+      {92, "world_connector_from_file"},
+      {99, "multiple_files_destroy"},
+      {100, "multiple_files_new"},
+      {101, "multiple_files_add_file"},
   };
   for (const auto& p : positions) EXPECT_EQ(api.functions[p.position - 1].name, p.name);
-  EXPECT_EQ(api.functions[9], api.services[0].destructor);
-  EXPECT_EQ(api.namespaces, (std::vector<std::string>{"", "common"}));
-  EXPECT_TRUE(api.constants.empty());
 
+  // The free functions, then each service destructor first, as the services
+  // hold them.
+  std::vector<FunctionDescription> assembled = free_function_descriptions();
+  for (const ServiceDescription& service : api.services) {
+    const std::vector<FunctionDescription> own = functions_of(service);
+    assembled.insert(assembled.end(), own.begin(), own.end());
+  }
+  EXPECT_EQ(api.functions, assembled);
+  EXPECT_TRUE(api.constants.empty());
+  EXPECT_EQ(api.namespaces, (std::vector<std::string>{"", "common"}));
+  EXPECT_EQ(api_description(), api);
+}
+
+TEST(ApiDescriptionTest, TheServicesOfTheInterface) {
+  const ApiDescription api = api_description();
+  const struct {
+    const char* handle;
+    size_t constructors;
+    size_t methods;
+  } expected[] = {
+      {"WorldView", 1, 9},      {"WorldWriter", 2, 27},  {"WorldReader", 1, 38},
+      {"WorldConnector", 3, 4}, {"MultipleFiles", 1, 1},
+  };
+  ASSERT_EQ(api.services.size(), std::size(expected));
+  for (size_t i = 0; i < api.services.size(); ++i) {
+    const ServiceDescription& service = api.services[i];
+    const std::string handle = expected[i].handle;
+    SCOPED_TRACE(handle);
+    EXPECT_EQ(service.handle_name, handle);
+    EXPECT_EQ(service.constructors.size(), expected[i].constructors);
+    EXPECT_EQ(service.methods.size(), expected[i].methods);
+
+    // The handle is the opaque type of that name in the type list.
+    const auto opaque = std::find_if(api.types.begin(), api.types.end(), [&](const auto& type) {
+      return type.kind() == TypeKind::Opaque && notation(type) == handle;
+    });
+    ASSERT_NE(opaque, api.types.end());
+    EXPECT_EQ(std::get<OpaqueRecord>(opaque->value),
+              (OpaqueRecord{service.handle_name, service.handle_doc, service.handle_ns}));
+
+    // Constructors and the destructor take X** and return Error; methods take
+    // X*, except the one read-only method of the reader.
+    std::vector<FunctionDescription> makers = service.constructors;
+    makers.push_back(service.destructor);
+    for (const FunctionDescription& f : makers) {
+      ASSERT_FALSE(f.signature.params.empty()) << f.name;
+      EXPECT_EQ(f.signature.params[0].name, "context") << f.name;
+      EXPECT_EQ(notation(*f.signature.params[0].type), handle + "**") << f.name;
+      EXPECT_EQ(notation(*f.signature.result), "Error") << f.name;
+    }
+    for (const FunctionDescription& f : service.methods) {
+      ASSERT_FALSE(f.signature.params.empty()) << f.name;
+      EXPECT_EQ(f.signature.params[0].name, "context") << f.name;
+      const bool read_only = f.name == "world_reader_recording_information";
+      EXPECT_EQ(notation(*f.signature.params[0].type),
+                read_only ? "const " + handle + "*" : handle + "*")
+          << f.name;
+    }
+  }
+}
+
+TEST(ApiDescriptionTest, TheTypeListOfTheInterface) {
+  const ApiDescription api = api_description();
   EXPECT_EQ(api.types, reached(api.functions));
   EXPECT_TRUE(strictly_ascending(api.types));
   const std::vector<std::string> listed = notations(api.types);
+  ASSERT_GT(listed.size(), 12u);
   EXPECT_EQ(
       std::vector<std::string>(listed.begin(), listed.begin() + 9),
       (std::vector<std::string>{"void", "bool", "u8", "u16", "u32", "u64", "i32", "i64", "f32"}));
-  EXPECT_EQ(std::vector<std::string>(listed.end() - 2, listed.end()),
-            (std::vector<std::string>{"DataCallback", "LogCallback"}));
+  EXPECT_EQ(std::vector<std::string>(listed.end() - 3, listed.end()),
+            (std::vector<std::string>{"DataCallback", "ErrorCallback", "LogCallback"}));
+
   std::vector<std::string> opaque;
+  std::vector<std::string> patterns;
   for (const auto& type : api.types) {
     if (type.kind() == TypeKind::Opaque) opaque.push_back(notation(type));
+    if (type.kind() == TypeKind::Pattern) patterns.push_back(notation(type));
+    // Error only as the error enumeration; slices and options only as patterns.
+    EXPECT_FALSE(type.kind() == TypeKind::Enum && notation(type) == "Error");
+    if (type.kind() == TypeKind::Struct) {
+      EXPECT_FALSE(notation(type).starts_with("Slice") || notation(type).starts_with("Option"))
+          << notation(type);
+    }
   }
-  EXPECT_EQ(opaque, (std::vector<std::string>{"MultipleFiles", "WorldConnector", "WorldWriter"}));
-
-  EXPECT_EQ(
-      assemble_api(free_function_descriptions(),
-                   {world_writer_service(), world_connector_service(), multiple_files_service()}),
-      api);
+  EXPECT_EQ(opaque, (std::vector<std::string>{"MultipleFiles", "WorldConnector", "WorldReader",
+                                              "WorldView", "WorldWriter"}));
+  ASSERT_GE(patterns.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(patterns.begin(), patterns.begin() + 3),
+            (std::vector<std::string>{"AsciiString", "GuardValue", "Error"}));
+  // Types reached from many functions are single entries; the reader's and
+  // the writer's void pointers are two.
+  for (const char* single : {"Error", "Vector3f32", "OptionVideoFrame", "void*", "const void*",
+                             "const WorldReader*", "WorldReader*", "WorldReader**"}) {
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), single), 1) << single;
+  }
 }
 
 }  // namespace

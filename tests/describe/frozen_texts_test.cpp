@@ -30,16 +30,14 @@ TEST(FrozenTextsTest, TheTextsOfTheTypesAreUnchanged) {
   EXPECT_EQ(XXH64(all.data(), all.size(), 0), 0x6a02f20cbb174cdfu);
 }
 
-// The free functions with the writer, connector and stacked-files services:
-// their documentation lines, and every type they reach.
-TEST(FrozenTextsTest, TheTextsOfTheFreeWriterConnectorAndFilesFunctionsAreUnchanged) {
-  const ApiDescription api =
-      assemble_api(free_function_descriptions(),
-                   {world_writer_service(), world_connector_service(), multiple_files_service()});
+// Every function's documentation lines and every type they reach: the guard
+// value that api_guard returns.
+TEST(FrozenTextsTest, TheTextsOfTheFunctionsAndTheGuardValueAreUnchanged) {
+  const ApiDescription api = api_description();
   size_t lines = 0;
   for (const auto& function : api.functions) lines += function.doc.size();
-  EXPECT_EQ(lines, 127u);
-  EXPECT_EQ(api.hash(), 0x60c67eb25047eff9u);
+  EXPECT_EQ(lines, 237u);
+  EXPECT_EQ(api.hash(), 0x909f1bce0ac5b75fu);
 }
 
 }  // namespace

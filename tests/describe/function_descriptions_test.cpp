@@ -1,5 +1,6 @@
 // The descriptions of the free functions and of the connector, stacked-files
-// and writer services, against the interface's tables written out here.
+// and writer services, against the interface's tables written out here; the
+// functions of the whole interface together.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,50 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "describe/api_description.hpp"
 #include "describe/services.hpp"
+#include "describe/support/functions.hpp"
 #include "describe/support/notation.hpp"
 
 namespace tamsil::describe {
 namespace {
-
-struct Expected {
-  std::string name;
-  std::string params;  // "name: type, ..." in parameters_notation's form
-  std::string result;
-  size_t lines;
-  std::vector<size_t> empty;                           // 1-based
-  std::vector<std::pair<size_t, std::string>> quoted;  // 1-based line, exact text
-};
-
-void expect_function(const FunctionDescription& function, const Expected& e) {
-  SCOPED_TRACE(e.name);
-  EXPECT_EQ(function.name, e.name);
-  EXPECT_EQ(parameters_notation(function.signature), e.params);
-  EXPECT_EQ(notation(*function.signature.result), e.result);
-  EXPECT_EQ(function.ns, "");
-  ASSERT_EQ(function.doc.size(), e.lines) << lines_of(function.doc);
-  std::vector<size_t> empty;
-  for (size_t i = 0; i < function.doc.size(); ++i) {
-    if (function.doc.lines[i].empty()) empty.push_back(i + 1);
-  }
-  EXPECT_EQ(empty, e.empty) << lines_of(function.doc);
-  for (const auto& [line, text] : e.quoted) EXPECT_EQ(function.doc.lines[line - 1], text);
-}
-
-void expect_functions(const std::vector<FunctionDescription>& functions,
-                      const std::vector<Expected>& expected) {
-  ASSERT_EQ(functions.size(), expected.size());
-  for (size_t i = 0; i < functions.size(); ++i) expect_function(functions[i], expected[i]);
-}
-
-const std::vector<std::pair<size_t, std::string>> kDestroyLines = {
-    {1, " Destroys the given instance."}, {3, " # Safety"}};
-
-// One line, quoted whole.
-Expected one_line(std::string name, std::string params, std::string result, std::string line) {
-  return Expected{std::move(name),       std::move(params), std::move(result), 1, {},
-                  {{1, std::move(line)}}};
-}
 
 TEST(FunctionDescriptionsTest, FreeFunctionsInTheirOrder) {
   expect_functions(
@@ -108,9 +72,7 @@ TEST(FunctionDescriptionsTest, ConnectorService) {
            {2},
            {}},
       });
-  expect_function(
-      service.destructor,
-      {"world_connector_destroy", "context: WorldConnector**", "Error", 6, {2, 4}, kDestroyLines});
+  expect_function(service.destructor, destructor("world_connector_destroy", "WorldConnector"));
   expect_functions(
       service.methods,
       {
@@ -136,9 +98,7 @@ TEST(FunctionDescriptionsTest, MultipleFilesService) {
   expect_functions(service.constructors,
                    {one_line("multiple_files_new", "context: MultipleFiles**", "Error",
                              " Create a new stacked recording handler.")});
-  expect_function(
-      service.destructor,
-      {"multiple_files_destroy", "context: MultipleFiles**", "Error", 6, {2, 4}, kDestroyLines});
+  expect_function(service.destructor, destructor("multiple_files_destroy", "MultipleFiles"));
   expect_functions(service.methods, {one_line("multiple_files_add_file",
                                               "context: MultipleFiles*, source: AsciiString",
                                               "Error", " Add a file to a stack.")});
@@ -168,9 +128,7 @@ TEST(FunctionDescriptionsTest, WriterService) {
                                               {2},
                                               {}},
                                          });
-  expect_function(
-      service.destructor,
-      {"world_writer_destroy", "context: WorldWriter**", "Error", 6, {2, 4}, kDestroyLines});
+  expect_function(service.destructor, destructor("world_writer_destroy", "WorldWriter"));
 
   std::vector<Expected> methods = {
       {"world_writer_handle_io", "context: WorldWriter*", "Error", 15, {2, 6, 8, 13}, {}},
@@ -256,21 +214,8 @@ TEST(FunctionDescriptionsTest, WriterService) {
   expect_functions(service.methods, methods);
 }
 
-std::vector<FunctionDescription> all_functions() {
-  std::vector<FunctionDescription> all = free_function_descriptions();
-  for (const ServiceDescription& service :
-       {world_writer_service(), world_connector_service(), multiple_files_service()}) {
-    all.push_back(service.destructor);
-    all.insert(all.end(), service.constructors.begin(), service.constructors.end());
-    all.insert(all.end(), service.methods.begin(), service.methods.end());
-  }
-  return all;
-}
-
 TEST(FunctionDescriptionsTest, EveryNonEmptyLineBeginsWithOneBlank) {
-  const std::vector<FunctionDescription> all = all_functions();
-  EXPECT_EQ(all.size(), 9u + 30u + 8u + 3u);
-  for (const FunctionDescription& function : all) {
+  for (const FunctionDescription& function : api_description().functions) {
     EXPECT_FALSE(function.doc.empty()) << function.name;
     for (const std::string& line : function.doc.lines) {
       if (line.empty()) continue;
@@ -296,21 +241,29 @@ std::set<std::string> exported_names() {
 
 TEST(FunctionDescriptionsTest, DescribedFunctionsAreTheExportsOfTheirFamilies) {
   std::set<std::string> described;
-  for (const FunctionDescription& function : all_functions()) described.insert(function.name);
+  for (const FunctionDescription& function : api_description().functions) {
+    described.insert(function.name);
+  }
+  EXPECT_EQ(described.size(), 101u);
   std::set<std::string> exported = exported_names();
+  // The reader and view families are described before the library exports
+  // them.
+  const auto not_yet_exported = [](const std::string& name) {
+    return name.starts_with("world_reader_") || name.starts_with("world_view_");
+  };
+  EXPECT_EQ(std::erase_if(described, not_yet_exported), 11u + 40u);
+  std::erase_if(exported, not_yet_exported);
   // api_guard is described before the library exports it.
   if (!exported.count("api_guard")) described.erase("api_guard");
-  // The reader and view families are described by their own services.
-  std::erase_if(exported, [](const std::string& name) {
-    return name.starts_with("world_reader_") || name.starts_with("world_view_");
-  });
   EXPECT_EQ(described, exported);
 }
 
 TEST(FunctionDescriptionsTest, DestructorsShareTheirSixLines) {
-  const DocLines writer = world_writer_service().destructor.doc;
-  EXPECT_EQ(world_connector_service().destructor.doc, writer);
-  EXPECT_EQ(multiple_files_service().destructor.doc, writer);
+  const ApiDescription api = api_description();
+  ASSERT_EQ(api.services.size(), 5u);
+  for (const ServiceDescription& service : api.services) {
+    EXPECT_EQ(service.destructor.doc, api.services[0].destructor.doc) << service.destructor.name;
+  }
 }
 
 TEST(FunctionDescriptionsTest, WriterStoringFunctionsShareTheirShape) {
@@ -331,7 +284,9 @@ TEST(FunctionDescriptionsTest, WriterStoringFunctionsShareTheirShape) {
 
 TEST(FunctionDescriptionsTest, EveryBuildIsNewAndEqual) {
   EXPECT_EQ(free_function_descriptions(), free_function_descriptions());
+  EXPECT_EQ(world_view_service(), world_view_service());
   EXPECT_EQ(world_writer_service(), world_writer_service());
+  EXPECT_EQ(world_reader_service(), world_reader_service());
   EXPECT_EQ(world_connector_service(), world_connector_service());
   EXPECT_EQ(multiple_files_service(), multiple_files_service());
 }
