@@ -623,6 +623,14 @@ TAMSIL_API void init_logging(LoggerConfiguration config) TAMSIL_NOEXCEPT;
  * may call process_log_messages again. A null f leaves the queue untouched. */
 TAMSIL_API void process_log_messages(LogCallback f) TAMSIL_NOEXCEPT;
 
+/* A hash of the whole description of this interface: every function with its
+ * parameters, result and documentation, and every type they reach. A binding
+ * generated from the same description holds the same value and can compare it
+ * with this one when it loads the library. Every call returns the same value;
+ * 0 means that the value could not be computed. */
+typedef uint64_t GuardValue;
+TAMSIL_API GuardValue api_guard(void) TAMSIL_NOEXCEPT;
+
 /* The version of the data layer that encodes VR scenes: 4.0.0, build 4660. */
 TAMSIL_API Version version_tamsil_data(void) TAMSIL_NOEXCEPT;
 

@@ -1,8 +1,9 @@
-// The free functions: logging, versions and math. They have no frame and no
-// error code; none of them can fail.
+// The free functions: logging, the API guard, versions and math. They have no
+// frame and no error code; none of them can fail.
 #include "common/log_queue.hpp"
 #include "common/math.hpp"
 #include "common/version.hpp"
+#include "describe/api_description.hpp"
 #include "tamsil.h"
 
 extern "C" {
@@ -20,6 +21,17 @@ TAMSIL_API void process_log_messages(LogCallback f) noexcept {
   try {
     tamsil::LogQueue::instance().drain(f);
   } catch (...) {
+  }
+}
+
+// The description is built, hashed and dropped on every call. Building it can
+// fail only by running out of memory (or a broken definition, which the tests
+// rule out); there is no code to report that through, so the call returns 0.
+TAMSIL_API GuardValue api_guard(void) noexcept {
+  try {
+    return tamsil::describe::api_description().hash();
+  } catch (...) {
+    return 0;
   }
 }
 

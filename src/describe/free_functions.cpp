@@ -1,5 +1,8 @@
 // The nine exported functions that belong to no service, in the order in which
 // the API description lists them.
+#include <cstdint>
+#include <type_traits>
+
 #include "describe/function_rows.hpp"
 #include "describe/function_texts.hpp"
 #include "describe/services.hpp"
@@ -9,10 +12,14 @@ namespace tamsil::describe {
 
 namespace {
 
+// api_guard returns the guard value: in C a u64, described as the GuardValue
+// pattern, a u64 with a meaning of its own.
+static_assert(std::is_same_v<::GuardValue, uint64_t>);
+static_assert(std::is_same_v<decltype(::api_guard), ::GuardValue() noexcept>);
+
 constexpr FunctionRow kFreeFunctions[] = {
     TAMSIL_FUNCTION(init_logging, fn_text::kInitLogging, "config"),
     TAMSIL_FUNCTION(process_log_messages, fn_text::kProcessLogMessages, "f"),
-    // api_guard returns the guard value, a u64 with a meaning of its own.
     function_row<GuardValue() noexcept>("api_guard", fn_text::kApiGuard),
     TAMSIL_FUNCTION(version_tamsil_data, fn_text::kVersionTamsilData),
     TAMSIL_FUNCTION(version_low_level_stream, fn_text::kVersionLowLevelStream),

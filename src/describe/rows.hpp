@@ -42,8 +42,9 @@ namespace tamsil::describe {
 inline constexpr std::string_view kEmptyNamespace = "";
 inline constexpr std::string_view kCommonNamespace = "common";
 
-// The u64 that api_guard returns: the GuardValue pattern. It has no C type of
-// its own.
+// The u64 that api_guard returns: the GuardValue pattern. In C it is a
+// typedef of uint64_t (::GuardValue), which would describe as a plain u64, so
+// the description has this tag type of its own.
 struct GuardValue {};
 
 // Specialised by the rows; a type without a row has no description.

@@ -62,6 +62,12 @@ TEST(FreeExports, NullPointersGiveNaNMatricesAndTheZeroQuaternion) {
   EXPECT_EQ(zero.v.z, 0.0f);
 }
 
+TEST(FreeExports, ApiGuardIsTheSameOnEveryCall) {
+  const GuardValue first = api_guard();
+  EXPECT_NE(first, 0u);
+  EXPECT_EQ(api_guard(), first);
+}
+
 std::vector<std::string> g_messages;
 void collect(LogMessage m) { g_messages.emplace_back(m.message); }
 

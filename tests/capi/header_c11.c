@@ -10,8 +10,9 @@ int main(void) {
   Matrix4f32 m = matrix4_from_translation_rotation(&t, &q);
   Matrix4f32 inv = matrix4_invert(&m);
   Version v = version_low_level_stream();
+  GuardValue guard = api_guard();
   Error code = Error_Ok;
   LogLevel level = LogLevel_Trace;
   printf("%u %u %f %f\n", (unsigned)code, (unsigned)level, (double)m.m[12], (double)inv.m[12]);
-  return v.major == 2 ? 0 : 1;
+  return v.major == 2 && guard != 0 ? 0 : 1;
 }

@@ -253,8 +253,7 @@ TEST(FunctionDescriptionsTest, DescribedFunctionsAreTheExportsOfTheirFamilies) {
   };
   EXPECT_EQ(std::erase_if(described, not_yet_exported), 11u + 40u);
   std::erase_if(exported, not_yet_exported);
-  // api_guard is described before the library exports it.
-  if (!exported.count("api_guard")) described.erase("api_guard");
+  EXPECT_TRUE(exported.count("api_guard"));
   EXPECT_EQ(described, exported);
 }
 
