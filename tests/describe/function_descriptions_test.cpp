@@ -239,22 +239,13 @@ std::set<std::string> exported_names() {
   return names;
 }
 
-TEST(FunctionDescriptionsTest, DescribedFunctionsAreTheExportsOfTheirFamilies) {
+TEST(FunctionDescriptionsTest, DescribedFunctionsAreExactlyTheExports) {
   std::set<std::string> described;
   for (const FunctionDescription& function : api_description().functions) {
     described.insert(function.name);
   }
   EXPECT_EQ(described.size(), 101u);
-  std::set<std::string> exported = exported_names();
-  // The reader and view families are described before the library exports
-  // them.
-  const auto not_yet_exported = [](const std::string& name) {
-    return name.starts_with("world_reader_") || name.starts_with("world_view_");
-  };
-  EXPECT_EQ(std::erase_if(described, not_yet_exported), 11u + 40u);
-  std::erase_if(exported, not_yet_exported);
-  EXPECT_TRUE(exported.count("api_guard"));
-  EXPECT_EQ(described, exported);
+  EXPECT_EQ(described, exported_names());
 }
 
 TEST(FunctionDescriptionsTest, DestructorsShareTheirSixLines) {
