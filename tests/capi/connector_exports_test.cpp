@@ -140,6 +140,14 @@ void expect_queries_fail(WorldConnector* connector, const std::string& message) 
   EXPECT_EQ(version.build, 9);
 }
 
+// Exactly one record was queued since the last drain: the frame's error line
+// of the export `name`.
+void expect_one_error_line(const std::string& name) {
+  const std::vector<Logged> lines = drain();
+  ASSERT_EQ(lines.size(), 1u) << name;
+  EXPECT_EQ(lines[0].message.rfind("Error in (" + name + "): ", 0), 0u) << lines[0].message;
+}
+
 // check_compatible succeeds, or fails with "Format not compatible.".
 void expect_compatibility(WorldConnector* connector, bool compatible) {
   if (compatible) {
@@ -228,9 +236,7 @@ TEST_F(ConnectorTest, PathsThatAreNoRecordingFileAreErrors) {
     WorldConnector* connector = not_null<WorldConnector>();
     EXPECT_EQ(world_connector_from_file(&connector, path), Error_Error);
     EXPECT_EQ(connector, nullptr);
-    const std::vector<Logged> lines = drain();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].message.rfind("Error in (world_connector_from_file): ", 0), 0u);
+    expect_one_error_line("world_connector_from_file");
   }
 }
 
@@ -383,9 +389,7 @@ TEST_F(ConnectorTest, StackedFileThatCannotBeOpenedFailsTheConnector) {
     WorldConnector* connector = not_null<WorldConnector>();
     EXPECT_EQ(world_connector_from_multiple_files(&connector, list), Error_Error);
     EXPECT_EQ(connector, nullptr);
-    const std::vector<Logged> lines = drain();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].message.rfind("Error in (world_connector_from_multiple_files): ", 0), 0u);
+    expect_one_error_line("world_connector_from_multiple_files");
     EXPECT_EQ(multiple_files_destroy(&list), Error_Ok);
   }
 }
@@ -525,9 +529,7 @@ TEST_F(ConnectorTest, AddressesThatDoNotParseCreateNoMirror) {
     EXPECT_EQ(world_connector_from_network(&connector, uri, mirror.c_str()), Error_Error);
     EXPECT_EQ(connector, nullptr);
     EXPECT_FALSE(std::filesystem::exists(mirror));
-    const std::vector<Logged> lines = drain();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].message.rfind("Error in (world_connector_from_network): ", 0), 0u);
+    expect_one_error_line("world_connector_from_network");
     connector = not_null<WorldConnector>();
     EXPECT_EQ(world_connector_from_network(&connector, uri, nullptr), Error_Error);
     EXPECT_EQ(connector, nullptr);

@@ -79,4 +79,22 @@ std::string decode_error(const Bytes& bytes) {
   return error_text(decode_record_into<T>(bytes, out));
 }
 
+// A frame descriptor of an H.264 1920x1080 track; depends_on is absent when
+// it is kNoFrame.
+inline constexpr uint32_t kNoFrame = 0xFFFFFFFF;
+
+inline VideoFrameDescriptor video_frame(uint32_t type, uint32_t id, int64_t time,
+                                        uint32_t depends_on = kNoFrame,
+                                        uint32_t track = VideoTrack_RenderedGame) {
+  VideoFrameDescriptor f = zeroed<VideoFrameDescriptor>();
+  f.track = static_cast<VideoTrack>(track);
+  f.format = VideoFormat_CommonVideoH264v1;
+  f.dimensions = {1920, 1080};
+  f.common_meta.frame_type = static_cast<FrameType>(type);
+  f.common_meta.frame_id = id;
+  f.common_meta.rendered_time = time;
+  if (depends_on != kNoFrame) f.common_meta.depends_on = Optionu32{depends_on, 1};
+  return f;
+}
+
 }  // namespace tamsil::testing

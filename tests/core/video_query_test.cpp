@@ -17,20 +17,12 @@ namespace {
 using testing::Bytes;
 using testing::record_session;
 
-constexpr uint32_t kNone = 0xFFFFFFFF;
+constexpr uint32_t kNone = testing::kNoFrame;  // no depends_on
 constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 
 VideoFrameDescriptor frame(uint32_t type, uint32_t id, int64_t time, uint32_t depends_on = kNone,
                            uint32_t track = VideoTrack_RenderedGame) {
-  VideoFrameDescriptor f = testing::zeroed<VideoFrameDescriptor>();
-  f.track = static_cast<VideoTrack>(track);
-  f.format = VideoFormat_CommonVideoH264v1;
-  f.dimensions = {1920, 1080};
-  f.common_meta.frame_type = static_cast<FrameType>(type);
-  f.common_meta.frame_id = id;
-  f.common_meta.rendered_time = time;
-  if (depends_on != kNone) f.common_meta.depends_on = Optionu32{depends_on, 1};
-  return f;
+  return testing::video_frame(type, id, time, depends_on, track);
 }
 
 // The packet of frame `id`: id + 1 bytes of value 0x10 + id.

@@ -27,19 +27,11 @@ using testing::FakeTrackWriter;
 using testing::hex;
 using testing::zeros;
 
-constexpr uint32_t kNone = 0xFFFFFFFF;  // no depends_on
+constexpr uint32_t kNone = testing::kNoFrame;  // no depends_on
 
 VideoFrameDescriptor frame(uint32_t type, uint32_t id, int64_t time, uint32_t depends_on = kNone,
                            uint32_t track = VideoTrack_RenderedGame) {
-  VideoFrameDescriptor f = testing::zeroed<VideoFrameDescriptor>();
-  f.track = static_cast<VideoTrack>(track);
-  f.format = VideoFormat_CommonVideoH264v1;
-  f.dimensions = {1920, 1080};
-  f.common_meta.frame_type = static_cast<FrameType>(type);
-  f.common_meta.frame_id = id;
-  f.common_meta.rendered_time = time;
-  if (depends_on != kNone) f.common_meta.depends_on = Optionu32{depends_on, 1};
-  return f;
+  return testing::video_frame(type, id, time, depends_on, track);
 }
 
 const Bytes kPacket = {0xAA, 0xBB, 0xCC};
