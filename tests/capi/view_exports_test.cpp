@@ -154,10 +154,12 @@ void expect_ray(const Rayf32& actual, const Rayf32& expected) {
   EXPECT_FLOAT_EQ(actual.direction.z, expected.direction.z);
 }
 
+// Absent: the presence byte and every byte of the value are zero (the
+// padding after the presence byte is not defined).
 template <class Option>
 bool all_zero(const Option& option) {
-  static const Option zero{};
-  return std::memcmp(&option, &zero, sizeof option) == 0;
+  static const decltype(option.t) zero{};
+  return option.is_some == 0 && std::memcmp(&option.t, &zero, sizeof zero) == 0;
 }
 
 TEST_F(ViewExports, ANewViewShowsNothing) {
