@@ -3,8 +3,9 @@
  * Records a short synthetic session of one user (head pose, combined and
  * binocular gaze, two moving objects, a box collider around one of them and
  * its label) twice: into a recording file and into a callback, and prints
- * what was written; then opens the file, reads it back and prints the latest
- * values it holds.
+ * what was written; then opens the file, reads it back, prints the latest
+ * values it holds, and asks a world view which colliders the gaze hits at the
+ * first and the last moment.
  *
  * Usage: tamsil_example [RECORDING_PATH]   (default: session.tamsil) */
 #include <stdio.h>
@@ -80,9 +81,10 @@ static int record_session(WorldWriter* w, unsigned* samples) {
     Vector3f32 eye = {0.0f, 1.6f, 0.0f};
     CameraPose head = {matrix4_from_translation_rotation(&eye, &turn)};
 
-    CombinedGaze combined = {{{0.0f, 0.0f, 0.0f}, {0.0f, -0.2f, -1.0f}}};
-    BinocularGaze binocular = {{{-0.032f, 0.0f, 0.0f}, {0.02f, -0.2f, -1.0f}},
-                               {{0.032f, 0.0f, 0.0f}, {-0.02f, -0.2f, -1.0f}}};
+    /* The eyes look down at the cup's starting place. */
+    CombinedGaze combined = {{{0.0f, 0.0f, 0.0f}, {0.0f, -0.4f, -1.0f}}};
+    BinocularGaze binocular = {{{-0.032f, 0.0f, 0.0f}, {0.02f, -0.4f, -1.0f}},
+                               {{0.032f, 0.0f, 0.0f}, {-0.02f, -0.4f, -1.0f}}};
 
     ObjectPose objects[2];
     objects[0].object_id = 7; /* the cup slides along x */
@@ -171,6 +173,21 @@ static int replay_file(const char* path) {
     for (uint64_t i = 0; i < labels.len; ++i)
       printf("  entity %llu is labelled \"%s\"\n", (unsigned long long)labels.data[i].meta.entity,
              labels.data[i].label);
+
+    /* A view shows the user's world at one moment; the gaze is tested
+     * against the colliders there. */
+    WorldView* view = NULL;
+    if (!check(world_view_for_user(&view, users[u]), "world_view_for_user")) break;
+    const int64_t moments[2] = {info.first, info.last};
+    for (int k = 0; k < 2; ++k) {
+      if (!check(world_view_scrub_to(view, reader, moments[k]), "world_view_scrub_to")) break;
+      Sliceu64 hit = world_view_looked_at(view, LookedAtWith_EitherEye);
+      printf("  at %lld us the gaze hits %llu collider(s)", (long long)moments[k],
+             (unsigned long long)hit.len);
+      for (uint64_t i = 0; i < hit.len; ++i) printf(" %llu", (unsigned long long)hit.data[i]);
+      printf("\n");
+    }
+    check(world_view_destroy(&view), "world_view_destroy");
   }
   return check(world_reader_destroy(&reader), "world_reader_destroy");
 }
