@@ -466,6 +466,16 @@ TEST_F(ConnectorTest, NullHandlesAndOutPointersAreNullPointerPassed) {
 // ---------------------------------------------------------------------------
 // Network
 
+// The connector's recording is of this library's versions, and compatible.
+void expect_this_librarys_versions(WorldConnector* connector) {
+  Version stream{}, data{};
+  EXPECT_EQ(world_connector_stream_version(connector, &stream), Error_Ok);
+  EXPECT_EQ(world_connector_app_version(connector, &data), Error_Ok);
+  expect_version(stream, {2, 0, 0}, "stream");
+  expect_version(data, {4, 0, 0}, "data layer");
+  EXPECT_EQ(world_connector_check_compatible(connector), Error_Ok);
+}
+
 // A listening TCP socket on 127.0.0.1 with a port of the OS's choosing.
 class Listener {
  public:
@@ -575,12 +585,7 @@ TEST_F(ConnectorTest, HeadersFromTheServerReachTheConnectorAndTheMirror) {
   ASSERT_TRUE(server.send_all(header_only()));
   ASSERT_TRUE(headers_arrive(connector));
 
-  Version stream{}, data{};
-  EXPECT_EQ(world_connector_stream_version(connector, &stream), Error_Ok);
-  EXPECT_EQ(world_connector_app_version(connector, &data), Error_Ok);
-  expect_version(stream, {2, 0, 0}, "stream");
-  expect_version(data, {4, 0, 0}, "data layer");
-  EXPECT_EQ(world_connector_check_compatible(connector), Error_Ok);
+  expect_this_librarys_versions(connector);
   EXPECT_EQ(world_connector_destroy(&connector), Error_Ok);
   EXPECT_EQ(contents(mirror), header_only());
 }
@@ -615,12 +620,7 @@ TEST_F(ConnectorTest, AWritersSocketIsReadByANetworkConnector) {
   }
   ASSERT_EQ(state, ConnectionReadyState_HeadersReady);
 
-  Version stream{}, data{};
-  EXPECT_EQ(world_connector_stream_version(connector, &stream), Error_Ok);
-  EXPECT_EQ(world_connector_app_version(connector, &data), Error_Ok);
-  expect_version(stream, {2, 0, 0}, "stream");
-  expect_version(data, {4, 0, 0}, "data layer");
-  EXPECT_EQ(world_connector_check_compatible(connector), Error_Ok);
+  expect_this_librarys_versions(connector);
   EXPECT_EQ(world_connector_destroy(&connector), Error_Ok);
   EXPECT_EQ(world_writer_destroy(&writer), Error_Ok);
 }
