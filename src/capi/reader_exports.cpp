@@ -23,6 +23,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "capi/c_values.hpp"
 #include "capi/frame.hpp"
@@ -56,6 +57,15 @@ TimeRange range_of(const UserInTimeRange& meta) {
 template <class Slice, class T>
 Slice slice_of(const ArenaVector<T>& vector) {
   return Slice{vector.data(), vector.size()};
+}
+
+// The elements of `in`, each converted to its C value, as a slice of the arena.
+template <class Slice, class Range, class Convert>
+Slice converted(ResultArena& arena, const Range& in, Convert&& convert) {
+  using Out = std::remove_const_t<std::remove_pointer_t<decltype(Slice::data)>>;
+  ArenaVector<Out> out(arena, in.size());
+  for (const auto& element : in) out.push_back(convert(element));
+  return slice_of<Slice>(out);
 }
 
 // A query export: the arena is reset before the body runs.
@@ -156,6 +166,7 @@ using tamsil::Status;
 using tamsil::TimeRange;
 using tamsil::capi::reader_method;
 using tamsil::capi::reader_query;
+using tamsil::capi::converted;
 using tamsil::capi::slice_of;
 
 extern "C" {
@@ -198,13 +209,11 @@ TAMSIL_API SliceTrackedData world_reader_tracked_data(WorldReader* context,
 TAMSIL_API SliceWellKnownTypedTrack world_reader_tracked_well_knowns(WorldReader* context,
                                                                     uint64_t user) noexcept {
   return reader_query(__func__, context, SliceWellKnownTypedTrack{}, [&](WorldReader& reader) {
-    const std::span<const tamsil::TrackedEntry> entries = reader.core.tracked_entries(user);
-    ArenaVector<WellKnownTypedTrack> out(reader.arena, entries.size());
-    for (const tamsil::TrackedEntry& entry : entries) {
-      out.push_back(
-          WellKnownTypedTrack{entry.handle, static_cast<WellKnownType>(entry.well_known_type)});
-    }
-    return slice_of<SliceWellKnownTypedTrack>(out);
+    return converted<SliceWellKnownTypedTrack>(
+        reader.arena, reader.core.tracked_entries(user), [](const tamsil::TrackedEntry& entry) {
+          return WellKnownTypedTrack{entry.handle,
+                                     static_cast<WellKnownType>(entry.well_known_type)};
+        });
   });
 }
 
@@ -226,10 +235,8 @@ TAMSIL_API SliceTrackedWellKnownInfo world_reader_tracked_well_knowns_info(World
 
 TAMSIL_API Sliceu64 world_reader_list_users(WorldReader* context) noexcept {
   return reader_query(__func__, context, Sliceu64{}, [&](WorldReader& reader) {
-    const tamsil::ReaderCore::UserSet& users = reader.core.users();
-    ArenaVector<uint64_t> out(reader.arena, users.size());
-    for (const uint64_t user : users) out.push_back(user);
-    return slice_of<Sliceu64>(out);
+    return converted<Sliceu64>(reader.arena, reader.core.users(),
+                               [](uint64_t user) { return user; });
   });
 }
 
@@ -238,12 +245,10 @@ TAMSIL_API SliceMesh world_reader_latest_meshes_for(WorldReader* context,
   return reader_query(__func__, context, SliceMesh{}, [&](WorldReader& reader) {
     const ArenaVector<tamsil::MeshElement> meshes = reader.core.latest_meshes(
         reader.arena, meta.user_id, tamsil::capi::range_of(meta), tamsil::capi::reporter(reader));
-    ArenaVector<Mesh> out(reader.arena, meshes.size());
-    for (const tamsil::MeshElement& mesh : meshes) {
-      out.push_back(Mesh{mesh.mesh_id, SliceVector3f32{mesh.vertices.data(), mesh.vertices.size()},
-                         Slicei32{mesh.indices.data(), mesh.indices.size()}});
-    }
-    return slice_of<SliceMesh>(out);
+    return converted<SliceMesh>(reader.arena, meshes, [](const tamsil::MeshElement& mesh) {
+      return Mesh{mesh.mesh_id, SliceVector3f32{mesh.vertices.data(), mesh.vertices.size()},
+                  Slicei32{mesh.indices.data(), mesh.indices.size()}};
+    });
   });
 }
 
@@ -321,11 +326,9 @@ TAMSIL_API SliceImageData world_reader_image(WorldReader* context, UserInTimeRan
     const ArenaVector<tamsil::ImageElement> images =
         reader.core.image(reader.arena, meta.user_id, tamsil::capi::range_of(meta), track,
                           tamsil::capi::reporter(reader));
-    ArenaVector<ImageData> out(reader.arena, images.size());
-    for (const tamsil::ImageElement& image : images) {
-      out.push_back(ImageData{image.descriptor, Sliceu8{image.data.data(), image.data.size()}});
-    }
-    return slice_of<SliceImageData>(out);
+    return converted<SliceImageData>(reader.arena, images, [](const tamsil::ImageElement& image) {
+      return ImageData{image.descriptor, Sliceu8{image.data.data(), image.data.size()}};
+    });
   });
 }
 
@@ -349,9 +352,7 @@ TAMSIL_API SliceVideoFrame world_reader_video_frames(WorldReader* context, UserA
       tamsil::capi::report_error(reader, frames.error());
       return SliceVideoFrame{};
     }
-    ArenaVector<VideoFrame> out(reader.arena, frames->size());
-    for (const tamsil::VideoFrameBytes& frame : *frames) out.push_back(tamsil::capi::c_frame(frame));
-    return slice_of<SliceVideoFrame>(out);
+    return converted<SliceVideoFrame>(reader.arena, *frames, tamsil::capi::c_frame);
   });
 }
 
