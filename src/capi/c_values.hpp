@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -26,6 +27,15 @@ Result<std::string_view> c_string(const char* text);
 // series whose bytes do not fit the address space.
 inline constexpr std::string_view kNoGenericData = "No data passed for the given time stamps";
 inline constexpr std::string_view kGenericDataTooLarge = "Sample data exceeds the address space";
+
+// A recorded label is handed out as a C string only when its bytes are one:
+// the last byte, and only that one, is the NUL.
+inline constexpr std::string_view kLabelNotAscii = "Recorded label must be ASCII";
+
+inline bool is_c_string(std::span<const uint8_t> label) {
+  return !label.empty() && label.back() == 0 &&
+         std::memchr(label.data(), 0, label.size() - 1) == nullptr;
+}
 
 template <class Slice>
 auto input_span(const Slice& slice) {

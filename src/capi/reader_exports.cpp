@@ -38,7 +38,6 @@ namespace {
 constexpr std::string_view kNoRecordingAvailable = "No recording available.";
 constexpr std::string_view kNoClass = "Could not read class.";
 constexpr std::string_view kNoProp = "Could not read prop.";
-constexpr std::string_view kLabelNotAscii = "Recorded label must be ASCII";
 constexpr std::string_view kZeroElementSize = "Mismatching parameters.";
 
 void report_error(WorldReader& reader, const tamsil::Error& error) {
@@ -116,13 +115,6 @@ OptionTimeValue latest_value(WorldReader& reader, const UserInTimeRange& meta) {
 template <class Slice, class Rec>
 Slice latest_records(WorldReader& reader, const UserInTimeRange& meta) {
   return slice_of<Slice>(latest<Rec>(reader, meta).records);
-}
-
-// The label as a C string: label_len bytes whose last one, and only that
-// one, is the NUL.
-bool is_c_string(std::span<const uint8_t> label) {
-  return !label.empty() && label.back() == 0 &&
-         std::memchr(label.data(), 0, label.size() - 1) == nullptr;
 }
 
 // A copy of a name, NUL-terminated, in the arena.

@@ -10,7 +10,9 @@
 //
 // A scrub fills everything it can: a label whose bytes cannot be read is left
 // out, and the first such error is returned (logged by the frame) after the
-// rest of the view has been filled. The reader's error callback is not called.
+// rest of the view has been filled. A recorded label that is not one
+// NUL-terminated string is kept out of world_view_entity_labels and makes the
+// scrub return Error the same way. The reader's error callback is not called.
 #include <cstring>
 #include <optional>
 #include <string>
@@ -22,8 +24,6 @@
 
 namespace tamsil::capi {
 namespace {
-
-constexpr std::string_view kLabelNotTerminated = "Our labels must be 0 terminated";
 
 template <class R, class Body>
 R view_query(const char* name, WorldView* context, R fallback, Body&& body) noexcept {
@@ -65,6 +65,13 @@ TAMSIL_API Error world_view_scrub_to(WorldView* context, WorldReader* reader,
     view.core.scrub_to(view.arena, reader->core, time, [&](const tamsil::Error& error) {
       if (!first) first = error;
     });
+    if (!first) {
+      for (const tamsil::ViewLabel& label : view.core.entity_labels()) {
+        if (tamsil::capi::is_c_string(label.label)) continue;
+        first = tamsil::Error::message(std::string(tamsil::capi::kLabelNotAscii));
+        break;
+      }
+    }
     if (first) return std::move(*first);
     return tamsil::ok_status();
   });
@@ -82,12 +89,9 @@ TAMSIL_API SliceEntityLabel world_view_entity_labels(WorldView* context) noexcep
     const std::span<const tamsil::ViewLabel> labels = view.core.entity_labels();
     ArenaVector<EntityLabel> out(view.arena, labels.size());
     for (const tamsil::ViewLabel& label : labels) {
-      const std::vector<uint8_t>& bytes = label.label;
-      TAMSIL_CHECK(!bytes.empty() && bytes.back() == 0 &&
-                       std::memchr(bytes.data(), 0, bytes.size() - 1) == nullptr,
-                   std::string(tamsil::capi::kLabelNotTerminated));
+      if (!tamsil::capi::is_c_string(label.label)) continue;
       out.push_back(EntityLabel{EntityLabelID{label.entity, label.label_len},
-                                reinterpret_cast<const char*>(bytes.data())});
+                                reinterpret_cast<const char*>(label.label.data())});
     }
     return SliceEntityLabel{out.data(), out.size()};
   });

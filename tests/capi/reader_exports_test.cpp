@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "capi/support/log_capture.hpp"
+#include "capi/support/recorded_writes.hpp"
 #include "tamsil.h"
 
 namespace {
@@ -752,40 +753,9 @@ TEST_F(ReaderExports, CallsThatDoNotResetTheArenaKeepTheLastResult) {
 // ---------------------------------------------------------------------------
 // Failed payloads and the error callback
 
-// A recording through a callback writer, as its writes arrived.
-struct Writes {
-  static inline std::vector<std::vector<uint8_t>> calls;
-  static void on_data(Sliceu8 data) { calls.emplace_back(data.data, data.data + data.len); }
-};
-
-constexpr uint8_t kPayloadRecord = 3;
-
-// The header's 4 writes, then each record's kind, length and body (a body of
-// no bytes makes no write): `keep` sees each record's kind and body and may
-// change the body, or drop the record by returning false.
-std::vector<uint8_t> rewrite(const std::function<bool(uint8_t, std::vector<uint8_t>&)>& keep) {
-  const std::vector<std::vector<uint8_t>>& w = Writes::calls;
-  std::vector<uint8_t> out;
-  EXPECT_GE(w.size(), 4u);
-  for (size_t i = 0; i < 4 && i < w.size(); ++i) out.insert(out.end(), w[i].begin(), w[i].end());
-  for (size_t i = 4; i + 1 < w.size();) {
-    EXPECT_EQ(w[i].size(), 1u);
-    EXPECT_EQ(w[i + 1].size(), 4u);
-    uint32_t length = 0;
-    std::memcpy(&length, w[i + 1].data(), 4);
-    std::vector<uint8_t> body;
-    if (length > 0 && i + 2 < w.size()) body = w[i + 2];
-    EXPECT_EQ(body.size(), length);
-    const uint8_t kind = w[i][0];
-    const std::vector<uint8_t> length_bytes = w[i + 1];
-    i += length > 0 ? 3 : 2;
-    if (!keep(kind, body)) continue;
-    out.push_back(kind);
-    out.insert(out.end(), length_bytes.begin(), length_bytes.end());
-    out.insert(out.end(), body.begin(), body.end());
-  }
-  return out;
-}
+using tamsil_test::kPayloadRecord;
+using tamsil_test::rewrite;
+using tamsil_test::Writes;
 
 TEST_F(ReaderExports, PayloadsThatCannotBeReadAreReportedAndTheRestReturned) {
   // Of kUser's labels, 42 loses its payload record; of kSecond's, 43 loses
@@ -808,8 +778,7 @@ TEST_F(ReaderExports, PayloadsThatCannotBeReadAreReportedAndTheRestReturned) {
   });
   EXPECT_EQ(payload, 4);
   const std::string path = (dir_ / "damaged.tamsil").string();
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  tamsil_test::write_file(path, bytes);
   reader_ = open(path);
   ASSERT_NE(reader_, nullptr);
   log_.drain();

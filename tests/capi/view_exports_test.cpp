@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "capi/support/log_capture.hpp"
+#include "capi/support/recorded_writes.hpp"
 #include "tamsil.h"
 
 namespace {
@@ -295,6 +296,48 @@ TEST_F(ViewExports, NullArgumentsAndDestroyTwice) {
   EXPECT_EQ(world_view_destroy(&view_), Error_NullPointerPassed);
   EXPECT_EQ(world_view_destroy(nullptr), Error_NullPointerPassed);
   EXPECT_TRUE(log.messages_at(LogLevel_Error).empty());
+}
+
+TEST_F(ViewExports, DamagedLabelsAreLeftOutAndTheScrubReportsThem) {
+  // Label 50 loses its payload record, label 51 its NUL; 52 is intact.
+  const struct {
+    const char* name;
+    bool damage_lost, damage_open;
+  } cases[] = {{"payload lost", true, false}, {"NUL lost", false, true}, {"intact", false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tamsil_test::Writes::calls.clear();
+    WorldWriter* writer = nullptr;
+    ASSERT_EQ(world_writer_from_callback(&writer, tamsil_test::Writes::on_data), Error_Ok);
+    ASSERT_EQ(world_writer_entity_label(writer, at(10), EntityLabelID{50, 0}, "lost"), Error_Ok);
+    ASSERT_EQ(world_writer_entity_label(writer, at(10), EntityLabelID{51, 0}, "open"), Error_Ok);
+    ASSERT_EQ(world_writer_entity_label(writer, at(10), EntityLabelID{52, 0}, "kept"), Error_Ok);
+    ASSERT_EQ(world_writer_destroy(&writer), Error_Ok);
+    int payload = 0;
+    const std::vector<uint8_t> bytes =
+        tamsil_test::rewrite([&](uint8_t kind, std::vector<uint8_t>& body) {
+          if (kind != tamsil_test::kPayloadRecord) return true;
+          const int index = payload++;
+          if (index == 1 && c.damage_open) body.back() = 'X';
+          return !(index == 0 && c.damage_lost);
+        });
+    tamsil_test::write_file(path_, bytes);
+    ASSERT_EQ(world_reader_destroy(&reader_), Error_Ok);
+    reader_ = open_reader();
+
+    tamsil_test::LogCapture log(LogLevel_Trace);
+    const bool damaged = c.damage_lost || c.damage_open;
+    EXPECT_EQ(world_view_scrub_to(view_, reader_, 100), damaged ? Error_Error : Error_Ok);
+    EXPECT_EQ(log.messages_at(LogLevel_Error).size(), damaged ? 1u : 0u);
+    const SliceEntityLabel labels = world_view_entity_labels(view_);
+    std::set<std::string> shown;
+    for (uint64_t i = 0; i < labels.len; ++i) shown.insert(labels.data[i].label);
+    std::set<std::string> expected = {"kept"};
+    if (!c.damage_lost) expected.insert("lost");
+    if (!c.damage_open) expected.insert("open");
+    EXPECT_EQ(shown, expected);
+    EXPECT_TRUE(log.messages_at(LogLevel_Error).empty()) << "the getter itself does not fail";
+  }
 }
 
 }  // namespace
