@@ -3,6 +3,13 @@
 
 #include <stdio.h>
 
+/* The structures as C lays them out must match the table the C++ tests check. */
+#define TAMSIL_ABI_STRUCT(T, size) _Static_assert(sizeof(T) == (size), #T " size")
+#define TAMSIL_ABI_FIELD(T, field, offset) \
+  _Static_assert(offsetof(T, field) == (offset), #T "." #field " offset")
+#define TAMSIL_ABI_ASSERT(condition, text) _Static_assert(condition, text)
+#include "header_layout.h"
+
 int main(void) {
   Vector3f32 axis = {0.0f, 0.0f, 1.0f};
   Quaternionf32 q = quaternion_from_angle_axis(90.0f, &axis);
