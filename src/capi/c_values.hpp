@@ -31,6 +31,8 @@ inline constexpr std::string_view kGenericDataTooLarge = "Sample data exceeds th
 // A recorded label is handed out as a C string only when its bytes are one:
 // the last byte, and only that one, is the NUL.
 inline constexpr std::string_view kLabelNotAscii = "Recorded label must be ASCII";
+// Likewise a recorded track name, whose bytes must hold no NUL.
+inline constexpr std::string_view kTrackNameNotAscii = "Vorlin IDs are ASCII";
 
 inline bool is_c_string(std::span<const uint8_t> label) {
   return !label.empty() && label.back() == 0 &&

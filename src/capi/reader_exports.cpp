@@ -13,7 +13,8 @@
 // log line "Encountered an error: " + the rendered error when logging is on,
 // then the error callback, if one is set, with Error and its context. The
 // entries that could be read are still returned. A recorded label that is not
-// one NUL-terminated string is left out and reported the same way.
+// one NUL-terminated string, and a tracked entry whose class or property name
+// holds a NUL, are left out and reported the same way.
 //
 // Caller mistakes are codes, never faults: a null connector or out-pointer is
 // NullPointerPassed; generic_data with a handle of element size 0, a null
@@ -117,9 +118,12 @@ Slice latest_records(WorldReader& reader, const UserInTimeRange& meta) {
   return slice_of<Slice>(latest<Rec>(reader, meta).records);
 }
 
+// A recorded name can be handed out as a C string only when it holds no NUL.
+bool fits_c_string(std::string_view name) { return name.find('\0') == std::string_view::npos; }
+
 // A copy of a name, NUL-terminated, in the arena.
 const char* arena_c_string(ResultArena& arena, std::string_view name) {
-  TAMSIL_CHECK(name.find('\0') == std::string_view::npos, "Vorlin IDs are ASCII");
+  TAMSIL_CHECK(fits_c_string(name), "a name with a NUL copied as a C string");
   std::span<char> copy = arena.allocate_array<char>(name.size() + 1);
   std::memcpy(copy.data(), name.data(), name.size());
   return copy.data();
@@ -217,6 +221,11 @@ TAMSIL_API SliceTrackedWellKnownInfo world_reader_tracked_well_knowns_info(World
         reader.core.tracked_entries_with(user, handle);
     ArenaVector<TrackedWellKnownInfo> out(reader.arena, entries.size());
     for (const tamsil::TrackedEntry* entry : entries) {
+      if (!tamsil::capi::fits_c_string(entry->cls) || !tamsil::capi::fits_c_string(entry->prop)) {
+        tamsil::capi::report_error(
+            reader, tamsil::Error::message(std::string(tamsil::capi::kTrackNameNotAscii)));
+        continue;
+      }
       out.push_back(TrackedWellKnownInfo{tamsil::capi::arena_c_string(reader.arena, entry->cls),
                                          tamsil::capi::arena_c_string(reader.arena, entry->prop),
                                          entry->entity_id, user});

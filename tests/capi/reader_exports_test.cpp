@@ -1,11 +1,10 @@
 // The reader's exports through the shared library: sessions are recorded with
 // the writer's exports, opened with a connector and read back.
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
@@ -18,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "capi/support/crafted_recording.hpp"
 #include "capi/support/log_capture.hpp"
 #include "capi/support/recorded_writes.hpp"
 #include "tamsil.h"
@@ -499,6 +499,48 @@ TEST_F(ReaderExports, WellKnownTracksAndTheirNames) {
     EXPECT_EQ(world_reader_tracked_well_knowns_info(reader, handle, kUser).len, 0u);
   }
   EXPECT_EQ(world_reader_tracked_well_knowns_info(reader, generic_, kViewsOnlyUser).len, 0u);
+}
+
+TEST_F(ReaderExports, ATrackNameWithANulIsLeftOutReportedAndTheOthersReturned) {
+  using namespace std::string_literals;
+  const TrackHandle handle{4, 0, 0, 7};
+  auto track = [&](std::string cls, std::string prop) {
+    return tamsil_test::TrackDescription{cls,   prop,   kGenericEntity,
+                                         kUser, handle, WellKnownType_F32};
+  };
+  std::vector<uint8_t> bytes = tamsil_test::crafted_stream_header();
+  tamsil_test::append_record(bytes, tamsil_test::kDescriptorsRecord,
+                             tamsil_test::descriptors_body({
+                                 track("custom", "value"),
+                                 track("cu\0tom"s, "value"),
+                                 track("other", "va\0ue"s),
+                                 track("other", "value"),
+                             }));
+  const std::string path = (dir_ / "names.tamsil").string();
+  tamsil_test::write_file(path, bytes);
+  reader_ = open(path);
+  ASSERT_NE(reader_, nullptr);
+  int ctx = 0;
+  world_reader_set_error_callback(reader_, CallbackCalls::to_first, &ctx);
+  log_.drain();
+
+  const SliceTrackedWellKnownInfo info =
+      world_reader_tracked_well_knowns_info(reader_, handle, kUser);
+  ASSERT_EQ(info.len, 2u);
+  EXPECT_STREQ(info.data[0].cls, "custom");
+  EXPECT_STREQ(info.data[0].prop, "value");
+  EXPECT_STREQ(info.data[1].cls, "other");
+  EXPECT_STREQ(info.data[1].prop, "value");
+  for (uint64_t i = 0; i < info.len; ++i) {
+    EXPECT_EQ(info.data[i].entity, kGenericEntity);
+    EXPECT_EQ(info.data[i].user, kUser);
+  }
+  // One report per entry left out.
+  const std::vector<std::string> lines = log_.messages_at(LogLevel_Error);
+  EXPECT_EQ(lines, std::vector<std::string>(2, "Encountered an error: Vorlin IDs are ASCII"));
+  EXPECT_EQ(CallbackCalls::first, (std::vector<std::pair<Error, void*>>(2, {Error_Error, &ctx})));
+  // The list without names has every entry.
+  EXPECT_EQ(world_reader_tracked_well_knowns(reader_, kUser).len, 4u);
 }
 
 // ---------------------------------------------------------------------------
