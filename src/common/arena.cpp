@@ -41,7 +41,9 @@ void* Arena::allocate(size_t size, size_t alignment) {
 }
 
 void Arena::reset() {
-  if (chunks_.size() > 1) chunks_.erase(chunks_.begin(), chunks_.end() - 1);
+  // Only a chunk made as the first one can be this small (every later chunk
+  // is at least twice as large), so at most one stays.
+  std::erase_if(chunks_, [&](const Chunk& chunk) { return chunk.size > first_chunk_size_; });
   used_ = 0;
 }
 

@@ -4,10 +4,12 @@
 // construction, is taken on the first allocation; a request that does not fit
 // the latest chunk opens a new one of twice the latest chunk's size, or of the
 // request's own size when that is larger. Allocations are never freed one by
-// one: reset() forgets all of them at once and keeps only the latest (the
-// largest) chunk for what follows, so an owner that resets before every use
-// settles on one chunk big enough for its largest use. Every pointer handed
-// out is valid until the next reset() or the arena's destruction.
+// one: reset() forgets all of them at once. It keeps a chunk of the first
+// chunk's size for what follows and gives every larger chunk back, so that
+// one large result (or a large request made on behalf of outside input) does
+// not stay resident with its owner: between uses an arena holds at most its
+// first chunk's size. Every pointer handed out is valid until the next
+// reset() or the arena's destruction.
 //
 // An Arena belongs to one owner and is used from one thread at a time. A
 // request too large for the address space throws std::bad_alloc.
@@ -43,7 +45,8 @@ class Arena {
     return std::span<T>(first, count);
   }
 
-  // Forgets every allocation and keeps only the latest chunk.
+  // Forgets every allocation; keeps the chunk of the first chunk's size, if
+  // there is one, and frees every other.
   void reset();
 
   size_t chunk_count() const { return chunks_.size(); }

@@ -53,19 +53,31 @@ TEST(Arena, EarlierAllocationsStayValidAsChunksAreAdded) {
   }
 }
 
-TEST(Arena, ResetKeepsOnlyTheLatestChunk) {
-  Arena arena(kFirst);
-  arena.allocate(kFirst, 1);
-  arena.allocate(kFirst, 1);
-  arena.allocate(3 * kFirst, 1);
-  ASSERT_EQ(arena.chunk_count(), 3u);
-  const size_t latest = arena.latest_chunk_size();
-  arena.reset();
-  EXPECT_EQ(arena.chunk_count(), 1u);
-  EXPECT_EQ(arena.latest_chunk_size(), latest);
-  EXPECT_EQ(arena.latest_chunk_used(), 0u);
-  arena.allocate(latest, 1);
-  EXPECT_EQ(arena.chunk_count(), 1u) << "the kept chunk serves the next use";
+TEST(Arena, ResetKeepsTheFirstChunkAndGivesBackEveryLargerOne) {
+  struct Case {
+    const char* what;
+    std::vector<size_t> requests;  // before the reset
+    size_t chunks_kept;
+  };
+  const Case cases[] = {
+      {"the first chunk alone", {10, kFirst - 10}, 1},
+      {"the first chunk and two larger ones", {kFirst, kFirst, 3 * kFirst}, 1},
+      {"one request larger than the first chunk", {10 * kFirst}, 0},
+      {"nothing allocated", {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Arena arena(kFirst);
+    for (size_t size : c.requests) arena.allocate(size, 1);
+    arena.reset();
+    EXPECT_EQ(arena.chunk_count(), c.chunks_kept);
+    EXPECT_EQ(arena.latest_chunk_used(), 0u);
+    // The next use starts in a chunk of the first size, however large the
+    // last use was.
+    arena.allocate(kFirst, 1);
+    EXPECT_EQ(arena.chunk_count(), 1u);
+    EXPECT_EQ(arena.latest_chunk_size(), kFirst);
+  }
 }
 
 TEST(Arena, AllocationsHonourTheirAlignment) {
