@@ -19,6 +19,13 @@ Error malformed() { return Error::message("Malformed compressed data"); }
 
 size_t max_compressed_length(size_t n) { return snappy::MaxCompressedLength(n); }
 
+uint64_t max_decompressed_length(uint64_t n) {
+  if (n <= 1) return 0;
+  const uint64_t elements = n - 1;
+  // Rounded up; no overflow below 2^58 input bytes, far beyond any u32 length.
+  return (elements / 3) * 64 + ((elements % 3) * 64 + 2) / 3;
+}
+
 Result<size_t> compressed_bound(size_t n) {
   // Checked before the bound is computed, so that it cannot overflow.
   if (uint64_t{n} >= kLengthLimit || max_compressed_length(n) >= kLengthLimit) {

@@ -20,6 +20,15 @@ namespace tamsil {
 // The most bytes the compression of `n` bytes can take: n + n / 6 + 32.
 size_t max_compressed_length(size_t n);
 
+// The most bytes that `n` compressed bytes can decompress to. A length that
+// a record states for its compressed bytes is a claim, checked against this
+// before anything is allocated for it. In the format, after the varint of the
+// stated length (at least one byte, producing nothing), every element yields
+// at most 64 bytes per 3 input bytes: a copy with a 2-byte offset (3 bytes)
+// yields up to 64, one with a 4-byte offset (5 bytes) up to 64, one with a
+// 1-byte offset (2 bytes) up to 11, and a literal fewer bytes than it takes.
+uint64_t max_decompressed_length(uint64_t n);
+
 // max_compressed_length(n), or an error when n or the bound is 2^32 or more.
 Result<size_t> compressed_bound(size_t n);
 

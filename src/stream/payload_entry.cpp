@@ -22,9 +22,11 @@ Result<PayloadEntry> read_payload_header(ByteSource& source) {
   PayloadEntry entry;
   entry.header = PayloadHeader::decode(bytes);
   entry.bytes_offset = source.position();
-  if (!entry.header.is_compressed() && entry.header.stored_length != entry.header.length) {
-    return Error::message(std::string(kRecordingCorrupt));
-  }
+  const PayloadHeader& header = entry.header;
+  const bool holds_length = header.is_compressed()
+                                ? header.length <= max_decompressed_length(header.stored_length)
+                                : header.length == header.stored_length;
+  if (!holds_length) return Error::message(std::string(kRecordingCorrupt));
   return entry;
 }
 

@@ -4,7 +4,11 @@
 //
 // A payload is compressed only when its compressed byte is exactly 1; any
 // other value means raw, and a raw payload must store exactly its length
-// ("Recording corrupt" otherwise, found when the header is read). A fetch
+// ("Recording corrupt" otherwise, found when the header is read), and a
+// compressed payload's length must not exceed what its stored bytes can
+// decompress to (max_decompressed_length; "Recording corrupt" likewise), so
+// that a length read from the stream never sizes an allocation larger than
+// the stored bytes can fill. A fetch
 // reads nothing unless the caller's buffer is exactly as long as the payload
 // ("The supplied buffer did not match the payload to obtain."). A compressed
 // payload must state exactly that length before it is decompressed: a larger

@@ -20,6 +20,24 @@ TEST(CompressionTest, Bounds) {
   EXPECT_EQ(kMaxDescriptorsPerRecord, 299'592u);
 }
 
+TEST(CompressionTest, NoInputDecompressesToMoreThanItsBound) {
+  // Runs of one byte value are the best case of the format: long copies,
+  // 64 bytes for every 3 stored ones.
+  for (size_t n : {size_t{0}, size_t{1}, size_t{64}, size_t{4096}, size_t{1} << 20}) {
+    std::vector<uint8_t> stored;
+    ASSERT_TRUE(compress_append(std::vector<uint8_t>(n, 0), stored).ok());
+    SCOPED_TRACE(::testing::Message() << n << " bytes stored as " << stored.size());
+    EXPECT_GE(max_decompressed_length(stored.size()), n);
+  }
+  // A stream made of the most productive element only: the varint of the
+  // stated length (here one byte), then copies of 64 bytes at a 2-byte
+  // offset, 3 bytes each. A bound any smaller would refuse it.
+  EXPECT_EQ(max_decompressed_length(1 + 3), 64u);
+  EXPECT_EQ(max_decompressed_length(1 + 3 * 1000), 64'000u);
+  EXPECT_EQ(max_decompressed_length(0), 0u);
+  EXPECT_EQ(max_decompressed_length(1), 0u);
+}
+
 TEST(CompressionTest, TwoToThe32Rule) {
   // The largest input whose bound stays below 2^32.
   const size_t largest = 3'681'400'511;

@@ -175,6 +175,32 @@ TEST_F(RecordReaderTest, RawPayloadMustStoreItsLength) {
   EXPECT_EQ(entry.error().message(), "Recording corrupt");
 }
 
+TEST_F(RecordReaderTest, CompressedPayloadLengthMustFitItsStoredBytes) {
+  // A length is a claim: no more than what the stored bytes can decompress
+  // to, so that no reader allocates for more than the stream holds.
+  const std::vector<uint8_t> stored = compressed(testing::elements(100, 1, 3));
+  const uint64_t most = max_decompressed_length(stored.size());
+  struct Case {
+    uint64_t length;
+    bool accepted;
+  };
+  for (const Case& c :
+       {Case{100, true}, Case{most, true}, Case{most + 1, false}, Case{0xFFFFFFFF, false}}) {
+    SCOPED_TRACE(c.length);
+    PayloadHeader header;
+    header.length = static_cast<uint32_t>(c.length);
+    header.stored_length = static_cast<uint32_t>(stored.size());
+    header.compressed = 1;
+    const std::vector<uint8_t> body = payload_body(header, stored);
+    MemorySource source(body);
+    const auto entry = read_payload_header(source);
+    ASSERT_EQ(entry.ok(), c.accepted);
+    if (!c.accepted) {
+      EXPECT_EQ(entry.error().message(), "Recording corrupt");
+    }
+  }
+}
+
 TEST_F(RecordReaderTest, PayloadBufferMustMatchTheLength) {
   const std::vector<uint8_t> payload = testing::elements(100, 1, 3);
   for (bool compress : {false, true}) {
