@@ -41,7 +41,7 @@
 #include <vector>
 
 #include "common/result.hpp"
-#include "core/channel_cache_of.hpp"
+#include "core/channel_instances.hpp"
 #include "core/result_arena.hpp"
 #include "core/video_query.hpp"
 #include "stream/entity_user.hpp"

@@ -37,7 +37,7 @@
 #include <span>
 
 #include "common/result.hpp"
-#include "core/channel_cache_of.hpp"
+#include "core/channel_instances.hpp"
 #include "core/result_arena.hpp"
 #include "core/video_records.hpp"
 #include "stream/replay.hpp"

@@ -143,41 +143,27 @@ class Cache {
   using View = TrackView<Record>;
   static constexpr uint16_t kRecordSize = Traits::kSlotSize;
 
-  Cache(std::string_view cls, std::string_view prop) : cls_(cls), prop_(prop) {}
+  Cache(std::string_view cls, std::string_view prop);
   // A copy would point into the original's tracks; a move keeps the
   // tracks where they are.
   Cache(const Cache&) = delete;
   Cache& operator=(const Cache&) = delete;
-  Cache(Cache&&) noexcept = default;
-  Cache& operator=(Cache&&) noexcept = default;
+  Cache(Cache&&) noexcept;
+  Cache& operator=(Cache&&) noexcept;
+  ~Cache();
 
   uint16_t record_size() const { return kRecordSize; }
   std::string_view cls() const { return cls_; }
   std::string_view prop() const { return prop_; }
 
-  Result<IngestOutcome> ingest(const ReplayItem& item) {
-    if (const auto* descriptor = std::get_if<DescriptorItem>(&item)) {
-      accept(*descriptor);
-      return IngestOutcome::PassedOn;
-    }
-    if (const auto* data = std::get_if<DataItem>(&item)) return store(*data);
-    return IngestOutcome::PassedOn;
-  }
+  Result<IngestOutcome> ingest(const ReplayItem& item);
 
   // Every track filed under (entity_id, user), in arrival order; empty when
   // no accepted description named the pair.
-  KeyTracks<Record> track_for(uint64_t entity_id, uint64_t user) const {
-    const auto found = keys_.find(EntityUser{entity_id, user});
-    if (found == keys_.end()) return {};
-    return KeyTracks<Record>(found->second);
-  }
+  KeyTracks<Record> track_for(uint64_t entity_id, uint64_t user) const;
 
   // The track of `handle`, if a description of this channel opened one.
-  std::optional<View> track(const TrackHandle& handle) const {
-    const auto found = tracks_.find(handle);
-    if (found == tracks_.end()) return std::nullopt;
-    return found->second.view();
-  }
+  std::optional<View> track(const TrackHandle& handle) const;
 
   bool contains_user(uint64_t user) const { return users_.contains(user); }
 
@@ -204,59 +190,11 @@ class Cache {
     if (needed > vector.capacity()) vector.reserve(std::max(needed, 2 * vector.capacity()));
   }
 
-  void accept(const DescriptorItem& descriptor) {
-    if (descriptor.cls != cls_ || descriptor.prop != prop_) return;
-    if (descriptor.handle.size_of != kRecordSize) return;
-    auto [at, inserted] = tracks_.try_emplace(descriptor.handle);
-    CachedTrack<Record>& track = at->second;
-    if (inserted) {
-      track.handle = descriptor.handle;
-    } else {
-      track.times.clear();
-      track.records.clear();
-    }
-    // Elements of an unordered_map keep their address, so the key lists can
-    // point at them.
-    std::vector<const CachedTrack<Record>*>& filed =
-        keys_[EntityUser{descriptor.entity_id, descriptor.user}];
-    bool present = false;
-    for (const CachedTrack<Record>* other : filed) present = present || other == &track;
-    if (!present) filed.push_back(&track);
-    users_.insert(descriptor.user);
-  }
-
-  Result<IngestOutcome> store(const DataItem& data) {
-    const auto found = tracks_.find(data.handle);
-    if (found == tracks_.end()) return IngestOutcome::PassedOn;
-    CachedTrack<Record>& track = found->second;
-    TAMSIL_CHECK(track.times.size() == track.records.size(),
-                 "cached track with unequal times and records");
-    const size_t slots = data.data.size() / kRecordSize;
-    TAMSIL_CHECK(slots == data.times.size(), "data item whose slots and times differ in number");
-
-    Status decoded = decode_into_scratch(data.data, slots);
-    if (decoded.ok()) {
-      // Room for both first, so that a failed allocation stores nothing.
-      make_room(track.times, slots);
-      make_room(track.records, slots);
-      track.times.insert(track.times.end(), data.times.begin(), data.times.end());
-      track.records.insert(track.records.end(), scratch_.begin(), scratch_.end());
-    }
-    if (scratch_.capacity() * sizeof(Record) > kScratchKept) std::vector<Record>().swap(scratch_);
-    if (!decoded.ok()) return std::move(decoded).error();
-    return IngestOutcome::Consumed;
-  }
-
+  void accept(const DescriptorItem& descriptor);
+  Result<IngestOutcome> store(const DataItem& data);
   // Decodes the first `slots` slots of `bytes` into scratch_; the first
   // failure ends it.
-  Status decode_into_scratch(std::span<const uint8_t> bytes, size_t slots) {
-    scratch_.clear();
-    scratch_.resize(slots);
-    for (size_t i = 0; i < slots; ++i) {
-      TAMSIL_TRY(Traits::decode(bytes.subspan(i * kRecordSize, kRecordSize), scratch_[i]));
-    }
-    return ok_status();
-  }
+  Status decode_into_scratch(std::span<const uint8_t> bytes, size_t slots);
 
   std::string cls_;
   std::string prop_;
@@ -265,5 +203,101 @@ class Cache {
   std::unordered_set<uint64_t, UserIdHash> users_;
   std::vector<Record> scratch_;
 };
+
+// The members are defined outside the class so that a file can declare the
+// instances it uses as compiled elsewhere (extern template) and not compile
+// them again.
+
+template <ChannelTraits Traits>
+Cache<Traits>::Cache(std::string_view cls, std::string_view prop) : cls_(cls), prop_(prop) {}
+
+template <ChannelTraits Traits>
+Cache<Traits>::Cache(Cache&&) noexcept = default;
+
+template <ChannelTraits Traits>
+Cache<Traits>& Cache<Traits>::operator=(Cache&&) noexcept = default;
+
+template <ChannelTraits Traits>
+Cache<Traits>::~Cache() = default;
+
+template <ChannelTraits Traits>
+Result<IngestOutcome> Cache<Traits>::ingest(const ReplayItem& item) {
+  if (const auto* descriptor = std::get_if<DescriptorItem>(&item)) {
+    accept(*descriptor);
+    return IngestOutcome::PassedOn;
+  }
+  if (const auto* data = std::get_if<DataItem>(&item)) return store(*data);
+  return IngestOutcome::PassedOn;
+}
+
+template <ChannelTraits Traits>
+KeyTracks<typename Cache<Traits>::Record> Cache<Traits>::track_for(uint64_t entity_id,
+                                                                   uint64_t user) const {
+  const auto found = keys_.find(EntityUser{entity_id, user});
+  if (found == keys_.end()) return {};
+  return KeyTracks<Record>(found->second);
+}
+
+template <ChannelTraits Traits>
+std::optional<typename Cache<Traits>::View> Cache<Traits>::track(const TrackHandle& handle) const {
+  const auto found = tracks_.find(handle);
+  if (found == tracks_.end()) return std::nullopt;
+  return found->second.view();
+}
+
+template <ChannelTraits Traits>
+void Cache<Traits>::accept(const DescriptorItem& descriptor) {
+  if (descriptor.cls != cls_ || descriptor.prop != prop_) return;
+  if (descriptor.handle.size_of != kRecordSize) return;
+  auto [at, inserted] = tracks_.try_emplace(descriptor.handle);
+  CachedTrack<Record>& track = at->second;
+  if (inserted) {
+    track.handle = descriptor.handle;
+  } else {
+    track.times.clear();
+    track.records.clear();
+  }
+  // Elements of an unordered_map keep their address, so the key lists can
+  // point at them.
+  std::vector<const CachedTrack<Record>*>& filed =
+      keys_[EntityUser{descriptor.entity_id, descriptor.user}];
+  bool present = false;
+  for (const CachedTrack<Record>* other : filed) present = present || other == &track;
+  if (!present) filed.push_back(&track);
+  users_.insert(descriptor.user);
+}
+
+template <ChannelTraits Traits>
+Result<IngestOutcome> Cache<Traits>::store(const DataItem& data) {
+  const auto found = tracks_.find(data.handle);
+  if (found == tracks_.end()) return IngestOutcome::PassedOn;
+  CachedTrack<Record>& track = found->second;
+  TAMSIL_CHECK(track.times.size() == track.records.size(),
+               "cached track with unequal times and records");
+  const size_t slots = data.data.size() / kRecordSize;
+  TAMSIL_CHECK(slots == data.times.size(), "data item whose slots and times differ in number");
+
+  Status decoded = decode_into_scratch(data.data, slots);
+  if (decoded.ok()) {
+    // Room for both first, so that a failed allocation stores nothing.
+    make_room(track.times, slots);
+    make_room(track.records, slots);
+    track.times.insert(track.times.end(), data.times.begin(), data.times.end());
+    track.records.insert(track.records.end(), scratch_.begin(), scratch_.end());
+  }
+  if (scratch_.capacity() * sizeof(Record) > kScratchKept) std::vector<Record>().swap(scratch_);
+  if (!decoded.ok()) return std::move(decoded).error();
+  return IngestOutcome::Consumed;
+}
+
+template <ChannelTraits Traits>
+Status Cache<Traits>::decode_into_scratch(std::span<const uint8_t> bytes, size_t slots) {
+  scratch_.clear();
+  scratch_.resize(slots);
+  for (size_t i = 0; i < slots; ++i) {
+    TAMSIL_TRY(Traits::decode(bytes.subspan(i * kRecordSize, kRecordSize), scratch_[i]));
+  }
+  return ok_status();
+}
 
 }  // namespace tamsil
