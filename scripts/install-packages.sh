@@ -2,7 +2,9 @@
 # Installs the Debian packages the build needs, when any of them is missing:
 # apt-get update once, then apt-get install, through sudo when not root.
 set -eu
-packages="cmake g++ make pkg-config libgtest-dev libsnappy-dev libxxhash-dev libbenchmark-dev"
+# python3 and Mono run the tests of callers in other languages.
+packages="cmake g++ make pkg-config libgtest-dev libsnappy-dev libxxhash-dev libbenchmark-dev
+python3 mono-mcs mono-runtime"
 missing=""
 for p in $packages; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
