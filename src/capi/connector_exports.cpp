@@ -15,6 +15,7 @@
 #include "capi/frame.hpp"
 #include "capi/handles.hpp"
 #include "stream/multi_replay.hpp"
+#include "stream/recording_source.hpp"
 #include "tamsil.h"
 
 namespace {
@@ -61,7 +62,7 @@ TAMSIL_API Error world_connector_from_file(WorldConnector** context, const char*
   return tamsil::capi::constructor_frame(
       __func__, context, [&]() -> Result<std::unique_ptr<WorldConnector>> {
         const std::string_view path = TAMSIL_TRY(tamsil::capi::c_string(uri));
-        return connector_over(tamsil::capi::open_recording(path));
+        return connector_over(tamsil::open_recording(path));
       });
 }
 
@@ -89,7 +90,7 @@ TAMSIL_API Error world_connector_from_network(WorldConnector** context, const ch
         // rather than taken for no mirror.
         std::optional<std::string_view> mirror;
         if (mirror_copy != nullptr) mirror = TAMSIL_TRY(tamsil::capi::c_string(mirror_copy));
-        return connector_over(tamsil::capi::connect_recording(address, mirror));
+        return connector_over(tamsil::connect_recording(address, mirror));
       });
 }
 

@@ -16,10 +16,8 @@
 #include "common/log.hpp"
 #include "core/world_recorder.hpp"
 #include "core/writer_profile.hpp"
-#include "platform/socket_address.hpp"
 #include "stream/callback_sink.hpp"
-#include "stream/file_sink.hpp"
-#include "stream/stream_server.hpp"
+#include "stream/recording_sink.hpp"
 #include "tamsil.h"
 
 struct WorldWriter {
@@ -32,13 +30,6 @@ namespace {
 inline constexpr std::string_view kNoCallback = "No data callback passed";
 inline constexpr std::string_view kNoLabel = "Could not convert ASCII string";
 
-// The URI rule: a text without ':', or with a '/' or '\' anywhere, is a path;
-// any other text is a socket address.
-bool is_path(std::string_view uri) {
-  return uri.find(':') == std::string_view::npos || uri.find('/') != std::string_view::npos ||
-         uri.find('\\') != std::string_view::npos;
-}
-
 Result<std::unique_ptr<WorldWriter>> make_writer(std::unique_ptr<ByteSink> sink,
                                                  WriterProfile profile) {
   auto writer = std::make_unique<WorldWriter>();
@@ -48,18 +39,9 @@ Result<std::unique_ptr<WorldWriter>> make_writer(std::unique_ptr<ByteSink> sink,
 
 Result<std::unique_ptr<WorldWriter>> writer_from_uri(const char* text) {
   const std::string_view uri = TAMSIL_TRY(c_string(text));
-  TAMSIL_LOG(LogLevel_Info, "Writing to path ", uri);
-  if (is_path(uri)) {
-    TAMSIL_LOG(LogLevel_Info, "Writing to path as file");
-    std::unique_ptr<ByteSink> sink = TAMSIL_TRY(FileSink::create(uri));
-    return make_writer(std::move(sink), storage_profile());
-  }
-  const std::optional<platform::SocketAddress> address = platform::SocketAddress::parse(uri);
-  if (!address) return Error::message(platform::SocketAddress::parse_error(uri));
-  TAMSIL_LOG(LogLevel_Info, "Writing to socket address ", address->to_string());
-  std::unique_ptr<ByteSink> sink =
-      TAMSIL_TRY(StreamServer::create(*address, StreamServer::kDefaultThreshold));
-  return make_writer(std::move(sink), WriterProfile::realtime());
+  RecordingSink opened = TAMSIL_TRY(open_recording_sink(uri));
+  return make_writer(std::move(opened.sink),
+                     opened.streamed ? WriterProfile::realtime() : storage_profile());
 }
 
 Result<std::unique_ptr<WorldWriter>> writer_from_callback(DataCallback callback) {

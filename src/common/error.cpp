@@ -1,35 +1,30 @@
 #include "common/error.hpp"
 
-#include <cstring>
 #include <string>
 
 namespace tamsil {
 
 Error Error::message(std::string text) {
-  return Error(ErrorLink{ErrorKind::Message, 0, std::move(text)});
+  return Error(ErrorLink{ErrorKind::Message, OsErrorKind::None, std::move(text)});
 }
 
-Error Error::os(int code) {
-  // strerror_r (GNU form) may return a static string or fill the buffer.
-  char buffer[256];
-  const char* text = strerror_r(code, buffer, sizeof buffer);
-  std::string message = text ? text : "Unknown error";
-  message += " (os error " + std::to_string(code) + ")";
-  return Error(ErrorLink{ErrorKind::Os, code, std::move(message)});
+Error Error::os(OsErrorKind kind, std::string text) {
+  return Error(ErrorLink{ErrorKind::Os, kind, std::move(text)});
 }
 
 Error Error::unexpected_eof() {
-  return Error(ErrorLink{ErrorKind::UnexpectedEof, 0, std::string(kUnexpectedEofMessage)});
+  return Error(
+      ErrorLink{ErrorKind::UnexpectedEof, OsErrorKind::None, std::string(kUnexpectedEofMessage)});
 }
 
 Error Error::io(Error cause) {
-  Error error(ErrorLink{ErrorKind::IoContext, 0, std::string(kIoErrorMessage)});
+  Error error(ErrorLink{ErrorKind::IoContext, OsErrorKind::None, std::string(kIoErrorMessage)});
   for (auto& link : cause.links_) error.links_.push_back(std::move(link));
   return error;
 }
 
 Error Error::context(std::string text) && {
-  Error error(ErrorLink{ErrorKind::Message, 0, std::move(text)});
+  Error error(ErrorLink{ErrorKind::Message, OsErrorKind::None, std::move(text)});
   for (auto& link : links_) error.links_.push_back(std::move(link));
   return error;
 }

@@ -23,9 +23,42 @@ enum class ErrorKind : unsigned char {
   Os,             // an operating-system error
 };
 
+// What an operating-system failure means to the library, the same on every
+// operating system: the platform layer sorts each OS code into one of these,
+// and the layers above decide by the kind alone (never by an OS code).
+enum class OsErrorKind : unsigned char {
+  None,                // not an operating-system failure
+  WouldBlock,          // a non-blocking operation could not proceed now
+  Interrupted,         // a signal interrupted the call
+  InProgress,          // a non-blocking connect goes on in the background
+  InvalidArgument,     // including a path that no file can have
+  BadHandle,           // the file or socket is not open
+  NotFound,            // no such file or folder
+  NotADirectory,       // a folder in the path is a file
+  IsADirectory,        // a folder where a file was asked for
+  AccessDenied,        // permission denied
+  NoSpace,             // the disk is full
+  IoFailure,           // the device reported a read or write error
+  Refused,             // nothing accepts connections at the address
+  Reset,               // the peer reset the connection
+  Aborted,             // the connection was aborted on this side
+  Closed,              // the connection is shut down: nothing more can be sent
+  NotConnected,        // the socket's connect has not completed
+  TimedOut,            // the connection timed out
+  HostUnreachable,     // no route to the host
+  NetworkUnreachable,  // no route to the network
+  NetworkDown,         // the network, or this machine's link to it, is down
+  HostDown,            // the host is down
+  ProtocolFailure,     // a protocol error or an unsupported option of one
+  AddressInUse,        // another socket is bound to the address
+  AddressUnavailable,  // the address is not one of this machine's
+  FamilyUnsupported,   // the address family (IPv4, IPv6) is not available
+  Other,               // any other failure: its text says what happened
+};
+
 struct ErrorLink {
   ErrorKind kind;
-  int os_code;  // errno for Os links, 0 otherwise
+  OsErrorKind os_kind;  // the failure's kind for Os links, None otherwise
   std::string message;
 };
 
@@ -33,14 +66,13 @@ class [[nodiscard]] Error {
  public:
   // A plain error with one message and no cause.
   static Error message(std::string text);
-  // An operating-system error for errno value `code`.
-  static Error os(int code);
+  // An operating-system error of `kind` with the OS's own description of it
+  // (the platform layer makes these, see platform/os_status.hpp).
+  static Error os(OsErrorKind kind, std::string text);
   // The I/O failure "unexpected end of file".
   static Error unexpected_eof();
   // `cause` behind the "I/O error" marker.
   static Error io(Error cause);
-  // An operating-system error behind the "I/O error" marker.
-  static Error io_os(int code) { return io(os(code)); }
 
   // Puts `text` in front: the current chain becomes its causes.
   [[nodiscard]] Error context(std::string text) &&;
@@ -48,6 +80,8 @@ class [[nodiscard]] Error {
 
   const std::string& message() const { return links_.front().message; }
   ErrorKind kind() const { return links_.front().kind; }
+  // The kind of the error's own link when it is an OS error, None otherwise.
+  OsErrorKind os_kind() const { return links_.front().os_kind; }
   // Every link, the error itself first.
   const std::vector<ErrorLink>& chain() const { return links_; }
   size_t cause_count() const { return links_.size() - 1; }

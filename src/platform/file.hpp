@@ -1,64 +1,80 @@
-// File: an owned POSIX file descriptor with the few operations the stream
-// library needs, each reporting 0 or the errno value of its failure.
+// File: an owned OS file handle with the few operations the stream library
+// needs, each reporting its outcome as an OsStatus.
 //
-// This layer sits below every other one and knows nothing of the library's
-// error values: callers turn the codes into errors. A File is movable, not
-// copyable; destroying an open File closes it and drops any close error (call
-// close() to see it). Writes retry after EINTR and continue after short writes,
-// so write_all either writes every byte or reports why it stopped. Reads retry
-// after EINTR and report the end of the file as a read of 0 bytes.
+// Paths are UTF-8. Files are always binary: the bytes written are the bytes
+// on disk, on every OS. A File is movable, not copyable; destroying an open
+// File closes it and drops any close error (call close() to see it). Writes
+// continue after interruptions and short writes, so write_all either writes
+// every byte or reports why it stopped. Reads report the end of the file as a
+// read of 0 bytes. An operation on a File that is not open is BadHandle.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
+
+#include "platform/os_status.hpp"
 
 namespace tamsil::platform {
 
 class File {
  public:
   File() = default;
-  ~File();
-  File(File&& other) noexcept;
-  File& operator=(File&& other) noexcept;
+  ~File() { (void)close(); }
+  File(File&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
+  File& operator=(File&& other) noexcept {
+    if (this != &other) {
+      (void)close();
+      handle_ = std::exchange(other.handle_, kNoHandle);
+    }
+    return *this;
+  }
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  // Opens `path` for writing, creating it when absent (mode 0666 before the
-  // umask) and truncating it otherwise. A path holding a NUL byte is EINVAL.
-  static int open_for_writing(std::string_view path, File* out);
+  // Opens `path` for writing, creating it when absent (readable and writable
+  // by everyone the OS's defaults allow) and truncating it otherwise. A path
+  // holding a NUL byte is InvalidArgument; a folder is IsADirectory.
+  static OsStatus open_for_writing(std::string_view path, File* out);
 
-  // Opens `path` read-only. Only a regular file is accepted: a directory is
-  // EISDIR, any other kind (a FIFO, a device, a socket) EINVAL. Opening never
-  // blocks, not even on a FIFO without a writer.
-  static int open_for_reading(std::string_view path, File* out);
+  // Opens `path` read-only. Only a regular file is accepted: a folder is
+  // IsADirectory, any other kind (a FIFO, a device, a socket)
+  // InvalidArgument. Opening never blocks, not even on a FIFO without a
+  // writer.
+  static OsStatus open_for_reading(std::string_view path, File* out);
 
   // Reads at most `size` bytes at the current position into `data` and sets
   // `*count` to the number read: 0 means the end of the file (or size 0).
-  int read_some(uint8_t* data, size_t size, size_t* count);
+  OsStatus read_some(uint8_t* data, size_t size, size_t* count);
 
   // Sets the position to `offset` bytes from the start. An offset beyond the
-  // end is accepted, as by lseek: callers that must not pass the end compare
-  // with size() first.
-  int seek(uint64_t offset);
+  // end is accepted: callers that must not pass the end compare with size()
+  // first.
+  OsStatus seek(uint64_t offset);
 
   // The file's current size in bytes.
-  int size(uint64_t* out) const;
+  OsStatus size(uint64_t* out) const;
 
   // Writes all `size` bytes at the current position. A write that makes no
-  // progress is EIO. On failure some of the bytes may have been written.
-  int write_all(const uint8_t* data, size_t size);
+  // progress is IoFailure. On failure some of the bytes may have been written.
+  OsStatus write_all(const uint8_t* data, size_t size);
 
-  // Releases the descriptor (also when close reports an error); 0 when the
-  // file was not open.
-  int close();
+  // Releases the handle (also when closing reports an error); success when
+  // the file was not open.
+  OsStatus close();
 
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return handle_ != kNoHandle; }
 
  private:
-  explicit File(int fd) : fd_(fd) {}
+  // A POSIX file descriptor or a Windows HANDLE; both have -1 for "none"
+  // (INVALID_HANDLE_VALUE on Windows).
+  using Handle = intptr_t;
+  static constexpr Handle kNoHandle = -1;
 
-  int fd_ = -1;
+  explicit File(Handle handle) : handle_(handle) {}
+
+  Handle handle_ = kNoHandle;
 };
 
 }  // namespace tamsil::platform

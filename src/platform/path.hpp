@@ -1,37 +1,44 @@
-// Paths: the companion of a recording's path, and what a path names on disk.
+// Paths: how this OS spells them, and what a path names on disk.
 //
-// companion_path() replaces the extension of the path's last component with
-// "x". The separator is '/'; trailing separators are ignored. The extension is
-// the text after the last dot of the file name, unless that dot is the name's
-// first character (".hidden" has none); a name ending in a dot has an empty
-// one. The path is cut right after the name without its extension and ".x" is
-// appended: rec.tamsil -> rec.x, rec -> rec.x, rec.tar.gz -> rec.tar.x,
-// .hidden -> .hidden.x, dir/rec.tamsil/ -> dir/rec.x.
-//
-// stat_path() follows symbolic links, like opening the path would, and reports
-// 0 or the errno value of its failure (ENOENT for a path that names nothing).
+// stat_path() follows symbolic links, like opening the path would. It tells
+// whether the path names a regular file and gives the file's identity: two
+// paths with the same identity name one file (through a link, a second
+// name, or a different spelling). A path that names nothing is NotFound; a
+// path holding a NUL byte is InvalidArgument.
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
+
+#include "platform/os_status.hpp"
 
 namespace tamsil::platform {
 
-std::string companion_path(std::string_view path);
+// How paths separate folders:
+//  - Posix: '/' alone; '\' and ':' are ordinary characters of a name;
+//  - Windows: '/' and '\' both; a leading drive ("C:") or share
+//    ("\\server\share\") is a root, not a folder name.
+enum class PathSyntax { Posix, Windows };
+
+#ifdef _WIN32
+inline constexpr PathSyntax kPathSyntax = PathSyntax::Windows;
+#else
+inline constexpr PathSyntax kPathSyntax = PathSyntax::Posix;
+#endif
 
 struct PathStatus {
-  bool regular = false;  // a regular file (not a directory, FIFO, device, ...)
-  uint64_t device = 0;
-  uint64_t inode = 0;
+  bool regular = false;  // a regular file (not a folder, FIFO, device, ...)
+  // The file's identity: device and inode on POSIX systems, volume serial
+  // number and file index on Windows.
+  uint64_t volume = 0;
+  uint64_t file_id = 0;
 
   // Whether both name the same file on disk.
   bool same_file(const PathStatus& other) const {
-    return device == other.device && inode == other.inode;
+    return volume == other.volume && file_id == other.file_id;
   }
 };
 
-// A path holding a NUL byte is EINVAL.
-int stat_path(std::string_view path, PathStatus* out);
+OsStatus stat_path(std::string_view path, PathStatus* out);
 
 }  // namespace tamsil::platform

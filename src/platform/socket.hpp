@@ -1,29 +1,34 @@
 // Socket: an owned, non-blocking TCP socket (IPv4 or IPv6) with the few
-// operations the stream transport needs, each reporting 0 or the errno value
-// of its failure, like platform::File.
+// operations the stream transport needs, each reporting its outcome as an
+// OsStatus, like platform::File.
 //
-// Every socket is made with SOCK_NONBLOCK | SOCK_CLOEXEC, accepted ones too,
-// so no operation ever waits except wait(), which waits at most the time it is
-// given (level-triggered poll: readiness is reported for as long as it lasts).
-// Would-block is always reported as EAGAIN. send() never raises SIGPIPE: a
-// peer that went away is the error EPIPE or ECONNRESET.
+// Every socket is non-blocking from the start, accepted ones too, and is not
+// inherited by child processes, so no operation ever waits except wait(),
+// which waits at most the time it is given (level-triggered: readiness is
+// reported for as long as it lasts). An operation that cannot proceed now is
+// WouldBlock. send() never raises a signal: a peer that went away is the
+// error Closed or Reset.
 //
 // A Socket is movable, not copyable; destroying an open Socket closes it.
 //
-// Linux facts the callers build on:
-//  - a non-blocking connect to a loopback port reports EINPROGRESS, also when
-//    nothing listens there; the outcome shows when wait(Writable) is ready,
-//    through take_error() (0 once connected, ECONNREFUSED when refused);
-//  - a recv on a connection whose connect failed reports that failure once,
-//    then 0 bytes forever, like an orderly close; a reset connection likewise
-//    reports ECONNRESET once, then 0 bytes;
-//  - ENOTCONN comes only from a socket whose connect has not completed.
+// Facts the callers build on, on every OS:
+//  - a non-blocking connect to a loopback port usually starts in the
+//    background, also when nothing listens there; the outcome shows when
+//    wait(Writable) is ready, through take_error() (ok once connected,
+//    Refused when refused). It may also be refused at once (Refused);
+//  - a receive on a connection whose connect failed reports that failure
+//    once, then 0 bytes forever, like an orderly close; a reset connection
+//    likewise reports Reset once, then 0 bytes (Linux; Windows keeps
+//    reporting the failure);
+//  - NotConnected comes only from a socket whose connect has not completed.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
+#include "platform/os_status.hpp"
 #include "platform/socket_address.hpp"
 
 namespace tamsil::platform {
@@ -36,55 +41,75 @@ enum class Readiness {
 class Socket {
  public:
   Socket() = default;
-  ~Socket();
-  Socket(Socket&& other) noexcept;
-  Socket& operator=(Socket&& other) noexcept;
+  ~Socket() { (void)close(); }
+  Socket(Socket&& other) noexcept : handle_(std::exchange(other.handle_, kNoSocket)) {}
+  Socket& operator=(Socket&& other) noexcept {
+    if (this != &other) {
+      (void)close();
+      handle_ = std::exchange(other.handle_, kNoSocket);
+    }
+    return *this;
+  }
   Socket(const Socket&) = delete;
   Socket& operator=(const Socket&) = delete;
 
   // An unconnected TCP socket of `address`'s family.
-  static int open(const SocketAddress& address, Socket* out);
+  static OsStatus open(const SocketAddress& address, Socket* out);
   // open() and start_connect() in one; on failure no socket is kept.
-  static int connect(const SocketAddress& address, Socket* out, bool* pending);
-  // A listener bound to `address` (SO_REUSEADDR set first) with `backlog`
-  // (the kernel clamps it to net.core.somaxconn). A port in use is EADDRINUSE.
-  static int listen(const SocketAddress& address, int backlog, Socket* out);
+  static OsStatus connect(const SocketAddress& address, Socket* out, bool* pending);
+  // A listener bound to `address` with `backlog` (the OS may bound it). No
+  // other socket can take the port while the listener holds it, and a
+  // listener closed a moment ago does not keep its port from a new one
+  // (SO_REUSEADDR on POSIX systems, SO_EXCLUSIVEADDRUSE on Windows). A port
+  // in use is AddressInUse.
+  static OsStatus listen(const SocketAddress& address, int backlog, Socket* out);
 
-  // Starts connecting. 0 with *pending true while the handshake runs (the
-  // usual case), 0 with *pending false when it completed at once.
-  int start_connect(const SocketAddress& address, bool* pending);
-  // Accepts one pending connection; EAGAIN when there is none. `peer` may be
-  // null.
-  int accept(Socket* out, SocketAddress* peer);
+  // Starts connecting: ok with *pending true while the handshake runs (the
+  // usual case), ok with *pending false when it completed at once.
+  OsStatus start_connect(const SocketAddress& address, bool* pending);
+  // Accepts one pending connection; WouldBlock when there is none. `peer`
+  // may be null.
+  OsStatus accept(Socket* out, SocketAddress* peer);
 
-  // Reads at most `size` bytes; *count = 0 with the result 0 means the peer
+  // Reads at most `size` bytes; *count = 0 with an ok result means the peer
   // closed the connection (or size was 0).
-  int receive(uint8_t* data, size_t size, size_t* count);
+  OsStatus receive(uint8_t* data, size_t size, size_t* count);
   // Sends at most `size` bytes, as many as the socket takes at once.
-  int send(const uint8_t* data, size_t size, size_t* count);
+  OsStatus send(const uint8_t* data, size_t size, size_t* count);
 
   // Waits up to `timeout` (0: not at all) for the readiness asked for.
-  int wait(Readiness readiness, std::chrono::nanoseconds timeout, bool* ready) const;
-  // The pending error of the socket (SO_ERROR), which reading clears.
-  int take_error(int* error);
-  int local_address(SocketAddress* out) const;
+  OsStatus wait(Readiness readiness, std::chrono::nanoseconds timeout, bool* ready) const;
+  // The pending error of the socket (SO_ERROR), which reading clears: ok in
+  // `*pending` when there is none.
+  OsStatus take_error(OsStatus* pending);
+  OsStatus local_address(SocketAddress* out) const;
 
-  // SO_RCVBUF and SO_SNDBUF (the kernel doubles and bounds the value). Set the
+  // SO_RCVBUF and SO_SNDBUF (the OS may double and bound the value). Set the
   // receive buffer before connecting to limit the advertised window.
-  int set_receive_buffer(int bytes);
-  int set_send_buffer(int bytes);
+  OsStatus set_receive_buffer(int bytes);
+  OsStatus set_send_buffer(int bytes);
 
-  int close();
+  OsStatus close();
   // Closes with SO_LINGER {1, 0}: the peer sees a reset instead of an orderly
   // close.
-  int close_with_reset();
+  OsStatus close_with_reset();
 
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return handle_ != kNoSocket; }
 
  private:
-  explicit Socket(int fd) : fd_(fd) {}
+  // A POSIX file descriptor, or a Windows SOCKET (an unsigned handle as wide
+  // as a pointer, INVALID_SOCKET for none).
+#ifdef _WIN32
+  using Handle = uintptr_t;
+  static constexpr Handle kNoSocket = ~uintptr_t{0};
+#else
+  using Handle = int;
+  static constexpr Handle kNoSocket = -1;
+#endif
 
-  int fd_ = -1;
+  explicit Socket(Handle handle) : handle_(handle) {}
+
+  Handle handle_ = kNoSocket;
 };
 
 }  // namespace tamsil::platform

@@ -7,14 +7,17 @@ namespace tamsil {
 
 Result<std::unique_ptr<FileSource>> FileSource::open(std::string_view path) {
   platform::File file;
-  if (int code = platform::File::open_for_reading(path, &file); code != 0) return Error::os(code);
+  if (platform::OsStatus opened = platform::File::open_for_reading(path, &file); !opened.ok()) {
+    return opened.error();
+  }
   return std::unique_ptr<FileSource>(new FileSource(std::move(file)));
 }
 
 Result<bool> FileSource::refill() {
   size_t count = 0;
-  if (int code = file_.read_some(buffer_.data(), buffer_.size(), &count); code != 0) {
-    return Error::os(code);
+  if (platform::OsStatus read = file_.read_some(buffer_.data(), buffer_.size(), &count);
+      !read.ok()) {
+    return read.error();
   }
   begin_ = 0;
   end_ = count;
@@ -34,7 +37,9 @@ Status FileSource::read_exact(uint8_t* out, size_t size) {
       // Large reads bypass the buffer, which holds nothing any more.
       begin_ = end_ = 0;
       size_t count = 0;
-      if (int code = file_.read_some(out, size, &count); code != 0) return Error::os(code);
+      if (platform::OsStatus read = file_.read_some(out, size, &count); !read.ok()) {
+        return read.error();
+      }
       if (count == 0) return Error::unexpected_eof();
       file_offset_ += count;
       out += count;
@@ -54,9 +59,9 @@ Status FileSource::seek(uint64_t position) {
     return ok_status();
   }
   uint64_t size = 0;
-  if (int code = file_.size(&size); code != 0) return Error::os(code);
+  if (platform::OsStatus sized = file_.size(&size); !sized.ok()) return sized.error();
   if (position > size) return Error::unexpected_eof();
-  if (int code = file_.seek(position); code != 0) return Error::os(code);
+  if (platform::OsStatus moved = file_.seek(position); !moved.ok()) return moved.error();
   file_offset_ = position;
   begin_ = end_ = 0;
   return ok_status();

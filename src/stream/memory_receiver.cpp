@@ -1,13 +1,13 @@
 #include "stream/memory_receiver.hpp"
 
-#include <cerrno>
+#include "platform/os_status.hpp"
 
 namespace tamsil {
 
 Result<uint64_t> MemoryReceiver::receive() {
   if (fail_next_) {
     fail_next_ = false;
-    return Error::os(ECONNRESET);
+    return platform::os_error(OsErrorKind::Reset);
   }
   if (pending_.empty()) return receives_;
   buffer_.append(pending_.front());

@@ -1,7 +1,5 @@
 #include "stream/net_client.hpp"
 
-#include <cerrno>
-
 #include "common/log.hpp"
 
 namespace tamsil {
@@ -48,15 +46,15 @@ Result<std::unique_ptr<NetClient>> NetClient::connect(const platform::SocketAddr
 Status NetClient::start_connection() {
   platform::Socket socket;
   bool pending = false;
-  const int code = platform::Socket::connect(address_, &socket, &pending);
-  if (code == ECONNREFUSED) {
+  const platform::OsStatus started = platform::Socket::connect(address_, &socket, &pending);
+  if (started.kind() == OsErrorKind::Refused) {
     // Refused before the call returned: not connected, like a connect that
     // is refused later.
     socket_ = platform::Socket();
     state_ = State::Failed;
     return ok_status();
   }
-  if (code != 0) return Error::io_os(code);
+  if (!started.ok()) return Error::io(started.error());
   socket_ = std::move(socket);  // closes the connection it replaces
   state_ = pending ? State::Connecting : State::Connected;
   return ok_status();
@@ -64,15 +62,16 @@ Status NetClient::start_connection() {
 
 void NetClient::check_connecting() {
   bool ready = false;
-  if (socket_.wait(platform::Readiness::Writable, std::chrono::nanoseconds(0), &ready) != 0) {
+  if (!socket_.wait(platform::Readiness::Writable, std::chrono::nanoseconds(0), &ready).ok()) {
     state_ = State::Failed;
     return;
   }
   if (!ready) return;
-  int error = 0;
-  if (socket_.take_error(&error) != 0 || error != 0) {
+  platform::OsStatus error;
+  const platform::OsStatus taken = socket_.take_error(&error);
+  if (!taken.ok() || !error.ok()) {
     TAMSIL_LOG(LogLevel_Info, "Could not connect to ", address_.to_string(), ": ",
-               Error::os(error).message());
+               (error.ok() ? taken : error).error().message());
     state_ = State::Failed;
     return;
   }
@@ -87,10 +86,12 @@ Result<uint64_t> NetClient::receive() {
 
 Result<uint64_t> NetClient::read_ready() {
   size_t count = 0;
-  const int code = socket_.receive(chunk_.data(), chunk_.size(), &count);
-  if (code == EAGAIN || code == EINTR) return receives_;
-  if (code == ENOTCONN) return not_connected();
-  if (code != 0) return Error::os(code);
+  const platform::OsStatus received = socket_.receive(chunk_.data(), chunk_.size(), &count);
+  if (received.kind() == OsErrorKind::WouldBlock || received.kind() == OsErrorKind::Interrupted) {
+    return receives_;
+  }
+  if (received.kind() == OsErrorKind::NotConnected) return not_connected();
+  if (!received.ok()) return received.error();
   const std::span<const uint8_t> bytes(chunk_.data(), count);
   received_.append(bytes);
   TAMSIL_TRY(mirror_bytes(bytes));

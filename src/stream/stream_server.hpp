@@ -85,7 +85,7 @@ class StreamServer final : public ByteSink {
   Status accept_waiting();
   // One send of the bytes the client has not been sent.
   Status send_once();
-  void drop_client(int code);
+  void drop_client(const platform::OsStatus& failure);
 
   platform::Socket listener_;
   platform::SocketAddress address_;

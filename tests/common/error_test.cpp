@@ -43,13 +43,15 @@ TEST(ErrorMarks, AreFoundAnywhereInTheChain) {
   EXPECT_FALSE(plain.has_io_context());
   EXPECT_FALSE(plain.is_unexpected_eof());
 
-  Error os = Error::io_os(5).context("while reading");
+  Error os = Error::io(Error::os(OsErrorKind::IoFailure, "Input/output error (os error 5)"))
+                 .context("while reading");
   EXPECT_TRUE(os.has_io_context());
   EXPECT_FALSE(os.is_unexpected_eof());
   EXPECT_EQ(os.cause_count(), 2u);
   EXPECT_EQ(os.cause(0).message, "I/O error");
   EXPECT_EQ(os.cause(1).kind, ErrorKind::Os);
-  EXPECT_EQ(os.cause(1).os_code, 5);
+  EXPECT_EQ(os.cause(1).os_kind, OsErrorKind::IoFailure);
+  EXPECT_EQ(os.os_kind(), OsErrorKind::None) << "the context is no OS error";
 
   Error eof = Error::io(Error::unexpected_eof()).context("outer").context("outermost");
   EXPECT_TRUE(eof.has_io_context());

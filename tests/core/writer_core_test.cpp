@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -387,7 +386,7 @@ TEST(WriterCoreFile, FullDiskIsReportedByClose) {
   ASSERT_TRUE(core->push_sample(track, 3, element(4, 9)).ok());
   const Status closed = core->close();
   ASSERT_FALSE(closed.ok());
-  EXPECT_EQ(closed.error().chain().back().os_code, ENOSPC);
+  EXPECT_EQ(closed.error().chain().back().os_kind, OsErrorKind::NoSpace);
 }
 
 }  // namespace

@@ -37,85 +37,90 @@ class FileTest : public ::testing::Test {
 TEST_F(FileTest, WritesCreateAndTruncate) {
   { std::ofstream(path_) << "old contents that are longer"; }
   File file;
-  ASSERT_EQ(File::open_for_writing(path_, &file), 0);
+  ASSERT_TRUE(File::open_for_writing(path_, &file).ok());
   EXPECT_TRUE(file.is_open());
   EXPECT_TRUE(contents().empty());
   const std::string text = "new";
-  ASSERT_EQ(file.write_all(reinterpret_cast<const uint8_t*>(text.data()), text.size()), 0);
-  ASSERT_EQ(file.write_all(nullptr, 0), 0);
-  EXPECT_EQ(file.close(), 0);
+  ASSERT_TRUE(file.write_all(reinterpret_cast<const uint8_t*>(text.data()), text.size()).ok());
+  ASSERT_TRUE(file.write_all(nullptr, 0).ok());
+  EXPECT_TRUE(file.close().ok());
   EXPECT_FALSE(file.is_open());
-  EXPECT_EQ(file.close(), 0);
+  EXPECT_TRUE(file.close().ok());
   EXPECT_EQ(contents(), "new");
-  EXPECT_EQ(file.write_all(reinterpret_cast<const uint8_t*>(text.data()), 1), EBADF);
+  EXPECT_EQ(file.write_all(reinterpret_cast<const uint8_t*>(text.data()), 1).kind(),
+            OsErrorKind::BadHandle);
 }
 
 TEST_F(FileTest, MovingHandsTheDescriptorOver) {
   File first;
-  ASSERT_EQ(File::open_for_writing(path_, &first), 0);
+  ASSERT_TRUE(File::open_for_writing(path_, &first).ok());
   File second = std::move(first);
   EXPECT_FALSE(first.is_open());  // NOLINT(bugprone-use-after-move): moved-from state is defined
   const uint8_t byte = 'x';
-  EXPECT_EQ(second.write_all(&byte, 1), 0);
+  EXPECT_TRUE(second.write_all(&byte, 1).ok());
   second = File();
   EXPECT_EQ(contents(), "x");
 }
 
 TEST_F(FileTest, OpenFailures) {
   File file;
-  EXPECT_EQ(File::open_for_writing(dir_.string(), &file), EISDIR);
-  EXPECT_EQ(File::open_for_writing((dir_ / "no" / "such").string(), &file), ENOENT);
-  EXPECT_EQ(File::open_for_writing(std::string("a\0b", 3), &file), EINVAL);
+  EXPECT_EQ(File::open_for_writing(dir_.string(), &file).kind(), OsErrorKind::IsADirectory);
+  EXPECT_EQ(File::open_for_writing((dir_ / "no" / "such").string(), &file).kind(),
+            OsErrorKind::NotFound);
+  EXPECT_EQ(File::open_for_writing(std::string("a\0b", 3), &file).kind(),
+            OsErrorKind::InvalidArgument);
   EXPECT_FALSE(file.is_open());
 }
 
 TEST_F(FileTest, FullDeviceReportsNoSpace) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   File file;
-  ASSERT_EQ(File::open_for_writing("/dev/full", &file), 0);
+  ASSERT_TRUE(File::open_for_writing("/dev/full", &file).ok());
   const uint8_t byte = 0;
-  EXPECT_EQ(file.write_all(&byte, 1), ENOSPC);
+  EXPECT_EQ(file.write_all(&byte, 1).kind(), OsErrorKind::NoSpace);
 }
 
 TEST_F(FileTest, ReadsSeeksAndSizes) {
   { std::ofstream(path_, std::ios::binary) << "0123456789"; }
   File file;
-  ASSERT_EQ(File::open_for_reading(path_, &file), 0);
+  ASSERT_TRUE(File::open_for_reading(path_, &file).ok());
   uint64_t size = 0;
-  ASSERT_EQ(file.size(&size), 0);
+  ASSERT_TRUE(file.size(&size).ok());
   EXPECT_EQ(size, 10u);
   uint8_t bytes[16] = {};
   size_t count = 99;
-  ASSERT_EQ(file.read_some(bytes, 4, &count), 0);
+  ASSERT_TRUE(file.read_some(bytes, 4, &count).ok());
   EXPECT_EQ(std::string(bytes, bytes + count), "0123");
-  ASSERT_EQ(file.seek(8), 0);
-  ASSERT_EQ(file.read_some(bytes, sizeof bytes, &count), 0);
+  ASSERT_TRUE(file.seek(8).ok());
+  ASSERT_TRUE(file.read_some(bytes, sizeof bytes, &count).ok());
   EXPECT_EQ(std::string(bytes, bytes + count), "89");
-  ASSERT_EQ(file.read_some(bytes, sizeof bytes, &count), 0);
+  ASSERT_TRUE(file.read_some(bytes, sizeof bytes, &count).ok());
   EXPECT_EQ(count, 0u) << "the end of the file reads 0 bytes";
   // Seeking beyond the end is allowed, as lseek allows it; reads there find the end.
-  ASSERT_EQ(file.seek(100), 0);
-  ASSERT_EQ(file.read_some(bytes, sizeof bytes, &count), 0);
+  ASSERT_TRUE(file.seek(100).ok());
+  ASSERT_TRUE(file.read_some(bytes, sizeof bytes, &count).ok());
   EXPECT_EQ(count, 0u);
   // A read-only file refuses writes.
-  EXPECT_EQ(file.write_all(bytes, 1), EBADF);
-  EXPECT_EQ(file.close(), 0);
-  EXPECT_EQ(file.read_some(bytes, 1, &count), EBADF);
-  EXPECT_EQ(file.seek(0), EBADF);
-  EXPECT_EQ(file.size(&size), EBADF);
+  EXPECT_EQ(file.write_all(bytes, 1).kind(), OsErrorKind::BadHandle);
+  EXPECT_TRUE(file.close().ok());
+  EXPECT_EQ(file.read_some(bytes, 1, &count).kind(), OsErrorKind::BadHandle);
+  EXPECT_EQ(file.seek(0).kind(), OsErrorKind::BadHandle);
+  EXPECT_EQ(file.size(&size).kind(), OsErrorKind::BadHandle);
 }
 
 TEST_F(FileTest, OnlyRegularFilesOpenForReading) {
   File file;
-  EXPECT_EQ(File::open_for_reading(dir_.string(), &file), EISDIR);
-  EXPECT_EQ(File::open_for_reading((dir_ / "absent").string(), &file), ENOENT);
-  EXPECT_EQ(File::open_for_reading(std::string("a\0b", 3), &file), EINVAL);
+  EXPECT_EQ(File::open_for_reading(dir_.string(), &file).kind(), OsErrorKind::IsADirectory);
+  EXPECT_EQ(File::open_for_reading((dir_ / "absent").string(), &file).kind(),
+            OsErrorKind::NotFound);
+  EXPECT_EQ(File::open_for_reading(std::string("a\0b", 3), &file).kind(),
+            OsErrorKind::InvalidArgument);
   // A FIFO without a writer would block a plain open; it is refused at once.
   const std::string fifo = (dir_ / "fifo").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_EQ(File::open_for_reading(fifo, &file), EINVAL);
+  EXPECT_EQ(File::open_for_reading(fifo, &file).kind(), OsErrorKind::InvalidArgument);
   if (std::filesystem::exists("/dev/null")) {
-    EXPECT_EQ(File::open_for_reading("/dev/null", &file), EINVAL);
+    EXPECT_EQ(File::open_for_reading("/dev/null", &file).kind(), OsErrorKind::InvalidArgument);
   }
   EXPECT_FALSE(file.is_open());
 }

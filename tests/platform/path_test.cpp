@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -11,31 +10,6 @@
 
 namespace tamsil::platform {
 namespace {
-
-TEST(PathTest, CompanionReplacesTheExtensionOfTheLastComponent) {
-  const struct {
-    const char* path;
-    const char* companion;
-  } cases[] = {
-      {"rec.tamsil", "rec.x"},
-      {"rec", "rec.x"},
-      {"rec.tar.gz", "rec.tar.x"},
-      {".hidden", ".hidden.x"},
-      {".hidden.tamsil", ".hidden.x"},
-      {"..hidden", "..x"},  // the last dot is not the first character
-      {"rec.", "rec.x"},    // an empty extension
-      {"rec.x", "rec.x"},
-      {"/tmp/rec.tamsil", "/tmp/rec.x"},
-      {"dir.d/rec", "dir.d/rec.x"},  // a dot in a directory is no extension
-      {"dir.d/.hidden", "dir.d/.hidden.x"},
-      {"rec.tamsil/", "rec.x"},  // trailing separators are ignored
-      {"dir/rec.tamsil//", "dir/rec.x"},
-      {"C:\\data\\rec.tamsil", "C:\\data\\rec.x"},  // a backslash is part of the name
-      {"/", "/.x"},
-      {"", ".x"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(companion_path(c.path), c.companion) << c.path;
-}
 
 class PathStatusTest : public ::testing::Test {
  protected:
@@ -60,11 +34,11 @@ TEST_F(PathStatusTest, TellsKindsAndIdentities) {
   ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
 
   PathStatus a, b, link, dir, fifo;
-  ASSERT_EQ(stat_path(at("a"), &a), 0);
-  ASSERT_EQ(stat_path(at("b"), &b), 0);
-  ASSERT_EQ(stat_path(at("link"), &link), 0);
-  ASSERT_EQ(stat_path(at("dir"), &dir), 0);
-  ASSERT_EQ(stat_path(at("fifo"), &fifo), 0);
+  ASSERT_TRUE(stat_path(at("a"), &a).ok());
+  ASSERT_TRUE(stat_path(at("b"), &b).ok());
+  ASSERT_TRUE(stat_path(at("link"), &link).ok());
+  ASSERT_TRUE(stat_path(at("dir"), &dir).ok());
+  ASSERT_TRUE(stat_path(at("fifo"), &fifo).ok());
   EXPECT_TRUE(a.regular);
   EXPECT_TRUE(link.regular) << "links are followed";
   EXPECT_FALSE(dir.regular);
@@ -74,10 +48,10 @@ TEST_F(PathStatusTest, TellsKindsAndIdentities) {
   EXPECT_FALSE(a.same_file(b));
 }
 
-TEST_F(PathStatusTest, FailuresAreErrnoValues) {
+TEST_F(PathStatusTest, FailuresAreKinds) {
   PathStatus status;
-  EXPECT_EQ(stat_path(at("missing"), &status), ENOENT);
-  EXPECT_EQ(stat_path(std::string("a\0b", 3), &status), EINVAL);
+  EXPECT_EQ(stat_path(at("missing"), &status).kind(), OsErrorKind::NotFound);
+  EXPECT_EQ(stat_path(std::string("a\0b", 3), &status).kind(), OsErrorKind::InvalidArgument);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -19,13 +18,13 @@ constexpr auto kPatience = std::chrono::seconds(10);
 // Waits up to kPatience for `readiness`.
 bool becomes(const Socket& socket, Readiness readiness) {
   bool ready = false;
-  EXPECT_EQ(socket.wait(readiness, kPatience, &ready), 0);
+  EXPECT_TRUE(socket.wait(readiness, kPatience, &ready).ok());
   return ready;
 }
 
 SocketAddress bound_address(const Socket& socket) {
   SocketAddress address = SocketAddress::ipv4_loopback(0);
-  EXPECT_EQ(socket.local_address(&address), 0);
+  EXPECT_TRUE(socket.local_address(&address).ok());
   return address;
 }
 
@@ -35,22 +34,22 @@ struct Pair {
 };
 
 void connect_pair(const SocketAddress& loopback, Pair& pair) {
-  ASSERT_EQ(Socket::listen(loopback, 16, &pair.listener), 0);
+  ASSERT_TRUE(Socket::listen(loopback, 16, &pair.listener).ok());
   const SocketAddress address = bound_address(pair.listener);
   ASSERT_NE(address.port(), 0);
   bool pending = false;
-  ASSERT_EQ(Socket::connect(address, &pair.client, &pending), 0);
+  ASSERT_TRUE(Socket::connect(address, &pair.client, &pending).ok());
   ASSERT_TRUE(becomes(pair.client, Readiness::Writable));
-  int error = -1;
-  ASSERT_EQ(pair.client.take_error(&error), 0);
-  ASSERT_EQ(error, 0);
+  OsStatus error = OsStatus::of(OsErrorKind::Other);
+  ASSERT_TRUE(pair.client.take_error(&error).ok());
+  ASSERT_TRUE(error.ok()) << error.code();
   ASSERT_TRUE(becomes(pair.listener, Readiness::Readable));
   SocketAddress peer = SocketAddress::ipv4_loopback(0);
-  ASSERT_EQ(pair.listener.accept(&pair.server, &peer), 0);
+  ASSERT_TRUE(pair.listener.accept(&pair.server, &peer).ok());
   EXPECT_TRUE(peer.is_loopback());
   EXPECT_EQ(peer.is_ipv6(), loopback.is_ipv6());
   SocketAddress client_address = peer;
-  ASSERT_EQ(pair.client.local_address(&client_address), 0);
+  ASSERT_TRUE(pair.client.local_address(&client_address).ok());
   EXPECT_EQ(peer, client_address);
 }
 
@@ -58,13 +57,13 @@ std::string receive_text(Socket& socket) {
   if (!becomes(socket, Readiness::Readable)) return "<nothing arrived>";
   char buffer[64];
   size_t count = 0;
-  EXPECT_EQ(socket.receive(reinterpret_cast<uint8_t*>(buffer), sizeof buffer, &count), 0);
+  EXPECT_TRUE(socket.receive(reinterpret_cast<uint8_t*>(buffer), sizeof buffer, &count).ok());
   return std::string(buffer, count);
 }
 
 void send_text(Socket& socket, const std::string& text) {
   size_t count = 0;
-  ASSERT_EQ(socket.send(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &count), 0);
+  ASSERT_TRUE(socket.send(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &count).ok());
   ASSERT_EQ(count, text.size());
 }
 
@@ -73,114 +72,119 @@ TEST(SocketTest, ConnectAcceptSendReceiveClose) {
   connect_pair(SocketAddress::ipv4_loopback(0), pair);
   uint8_t byte;
   size_t count = 1;
-  EXPECT_EQ(pair.client.receive(&byte, 1, &count), EAGAIN) << "nothing sent yet";
+  EXPECT_EQ(pair.client.receive(&byte, 1, &count).kind(), OsErrorKind::WouldBlock)
+      << "nothing sent yet";
   EXPECT_EQ(count, 0u);
   send_text(pair.server, "hello");
   EXPECT_EQ(receive_text(pair.client), "hello");
   send_text(pair.client, "back");
   EXPECT_EQ(receive_text(pair.server), "back");
   // An orderly close reads as 0 bytes, again and again.
-  EXPECT_EQ(pair.server.close(), 0);
+  EXPECT_TRUE(pair.server.close().ok());
   EXPECT_FALSE(pair.server.is_open());
   ASSERT_TRUE(becomes(pair.client, Readiness::Readable));
   for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(pair.client.receive(&byte, 1, &count), 0);
+    EXPECT_TRUE(pair.client.receive(&byte, 1, &count).ok());
     EXPECT_EQ(count, 0u);
   }
-  EXPECT_EQ(pair.server.receive(&byte, 1, &count), EBADF);
+  EXPECT_EQ(pair.server.receive(&byte, 1, &count).kind(), OsErrorKind::BadHandle);
 }
 
 TEST(SocketTest, NothingWaitingAndNothingConnected) {
   Socket listener;
-  ASSERT_EQ(Socket::listen(SocketAddress::ipv4_loopback(0), 16, &listener), 0);
+  ASSERT_TRUE(Socket::listen(SocketAddress::ipv4_loopback(0), 16, &listener).ok());
   bool ready = true;
-  EXPECT_EQ(listener.wait(Readiness::Readable, std::chrono::nanoseconds(0), &ready), 0);
+  EXPECT_TRUE(listener.wait(Readiness::Readable, std::chrono::nanoseconds(0), &ready).ok());
   EXPECT_FALSE(ready);
   Socket accepted;
-  EXPECT_EQ(listener.accept(&accepted, nullptr), EAGAIN);
+  EXPECT_EQ(listener.accept(&accepted, nullptr).kind(), OsErrorKind::WouldBlock);
   EXPECT_FALSE(accepted.is_open());
 
   Socket unconnected;
-  ASSERT_EQ(Socket::open(SocketAddress::ipv4_loopback(0), &unconnected), 0);
+  ASSERT_TRUE(Socket::open(SocketAddress::ipv4_loopback(0), &unconnected).ok());
   uint8_t byte;
   size_t count = 0;
-  EXPECT_EQ(unconnected.receive(&byte, 1, &count), ENOTCONN);
+  EXPECT_EQ(unconnected.receive(&byte, 1, &count).kind(), OsErrorKind::NotConnected);
 }
 
 // What the client's connection states rest on: a refused connect is pending
-// first, then ready with ECONNREFUSED as its error, and reads as a close
+// first, then ready with Refused as its error, and reads as a close
 // afterwards.
 TEST(SocketTest, RefusedConnectShowsThroughTheSocketError) {
   SocketAddress address = SocketAddress::ipv4_loopback(0);
   {
     Socket listener;
-    ASSERT_EQ(Socket::listen(address, 1, &listener), 0);
+    ASSERT_TRUE(Socket::listen(address, 1, &listener).ok());
     address = bound_address(listener);
   }
   Socket client;
   bool pending = false;
-  const int started = Socket::connect(address, &client, &pending);
-  if (started == ECONNREFUSED) GTEST_SKIP() << "refused before connect returned";
-  ASSERT_EQ(started, 0);
+  const OsStatus started = Socket::connect(address, &client, &pending);
+  if (started.kind() == OsErrorKind::Refused) GTEST_SKIP() << "refused before connect returned";
+  ASSERT_TRUE(started.ok()) << started.code();
   ASSERT_TRUE(becomes(client, Readiness::Writable));
-  int error = 0;
-  ASSERT_EQ(client.take_error(&error), 0);
-  EXPECT_EQ(error, ECONNREFUSED);
+  OsStatus error;
+  ASSERT_TRUE(client.take_error(&error).ok());
+  EXPECT_EQ(error.kind(), OsErrorKind::Refused);
   uint8_t byte;
   size_t count = 1;
-  EXPECT_EQ(client.receive(&byte, 1, &count), 0);
+  EXPECT_TRUE(client.receive(&byte, 1, &count).ok());
   EXPECT_EQ(count, 0u);
 }
 
 TEST(SocketTest, PortInUse) {
   Socket first;
-  ASSERT_EQ(Socket::listen(SocketAddress::ipv4_loopback(0), 16, &first), 0);
+  ASSERT_TRUE(Socket::listen(SocketAddress::ipv4_loopback(0), 16, &first).ok());
   Socket second;
-  EXPECT_EQ(Socket::listen(bound_address(first), 16, &second), EADDRINUSE);
+  EXPECT_EQ(Socket::listen(bound_address(first), 16, &second).kind(), OsErrorKind::AddressInUse);
   EXPECT_FALSE(second.is_open());
 }
 
-// A reset reaches the reader as ECONNRESET once; a writer to a peer that went
+// A reset reaches the reader as Reset once; a writer to a peer that went
 // away gets an error, never SIGPIPE (which would end this process).
 TEST(SocketTest, ResetPeer) {
   Pair pair;
   connect_pair(SocketAddress::ipv4_loopback(0), pair);
-  EXPECT_EQ(pair.server.close_with_reset(), 0);
+  EXPECT_TRUE(pair.server.close_with_reset().ok());
   ASSERT_TRUE(becomes(pair.client, Readiness::Readable));
   uint8_t byte = 0;
   size_t count = 0;
-  EXPECT_EQ(pair.client.receive(&byte, 1, &count), ECONNRESET);
-  EXPECT_EQ(pair.client.receive(&byte, 1, &count), 0);
+  EXPECT_EQ(pair.client.receive(&byte, 1, &count).kind(), OsErrorKind::Reset);
+  EXPECT_TRUE(pair.client.receive(&byte, 1, &count).ok());
   EXPECT_EQ(count, 0u);
-  const int sent = pair.client.send(&byte, 1, &count);
-  EXPECT_TRUE(sent == EPIPE || sent == ECONNRESET) << sent;
+  const OsStatus sent = pair.client.send(&byte, 1, &count);
+  EXPECT_TRUE(sent.kind() == OsErrorKind::Closed || sent.kind() == OsErrorKind::Reset)
+      << sent.code();
 }
 
 TEST(SocketTest, SendTakesWhatFitsAndThenWouldBlock) {
   Pair pair;
   connect_pair(SocketAddress::ipv4_loopback(0), pair);
-  ASSERT_EQ(pair.server.set_send_buffer(4096), 0);
+  ASSERT_TRUE(pair.server.set_send_buffer(4096).ok());
   const std::vector<uint8_t> bytes(1 << 20, 7);
   size_t total = 0;
-  int code = 0;
-  for (int i = 0; i < 1000 && code == 0; ++i) {
+  OsStatus code;
+  for (int i = 0; i < 1000 && code.ok(); ++i) {
     size_t count = 0;
     code = pair.server.send(bytes.data(), bytes.size(), &count);
     total += count;
   }
-  EXPECT_EQ(code, EAGAIN);
+  EXPECT_EQ(code.kind(), OsErrorKind::WouldBlock);
   EXPECT_GT(total, 0u);
   bool ready = true;
-  EXPECT_EQ(pair.server.wait(Readiness::Writable, milliseconds(1), &ready), 0);
+  EXPECT_TRUE(pair.server.wait(Readiness::Writable, milliseconds(1), &ready).ok());
   EXPECT_FALSE(ready);
 }
 
 TEST(SocketTest, Ipv6Loopback) {
   Socket probe;
-  const int code = Socket::listen(SocketAddress::ipv6_loopback(0), 1, &probe);
-  if (code == EADDRNOTAVAIL || code == EAFNOSUPPORT) GTEST_SKIP() << "no IPv6 loopback";
-  ASSERT_EQ(code, 0);
-  probe.close();
+  const OsStatus code = Socket::listen(SocketAddress::ipv6_loopback(0), 1, &probe);
+  if (code.kind() == OsErrorKind::AddressUnavailable ||
+      code.kind() == OsErrorKind::FamilyUnsupported) {
+    GTEST_SKIP() << "no IPv6 loopback";
+  }
+  ASSERT_TRUE(code.ok()) << code.code();
+  EXPECT_TRUE(probe.close().ok());
   Pair pair;
   connect_pair(SocketAddress::ipv6_loopback(0), pair);
   send_text(pair.server, "six");

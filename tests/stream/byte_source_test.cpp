@@ -49,10 +49,10 @@ TEST(FileSourceTest, OpenRefusesWhatIsNotARegularFile) {
   const auto directory = FileSource::open(dir.path().string());
   ASSERT_FALSE(directory.ok());
   EXPECT_EQ(directory.error().kind(), ErrorKind::Os);
-  EXPECT_EQ(directory.error().chain().front().os_code, EISDIR);
+  EXPECT_EQ(directory.error().os_kind(), OsErrorKind::IsADirectory);
   const auto absent = FileSource::open((dir.path() / "absent").string());
   ASSERT_FALSE(absent.ok());
-  EXPECT_EQ(absent.error().chain().front().os_code, ENOENT);
+  EXPECT_EQ(absent.error().os_kind(), OsErrorKind::NotFound);
 }
 
 // The buffered file source must behave exactly like bytes in memory: the same

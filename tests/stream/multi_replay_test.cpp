@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -649,7 +648,7 @@ TEST_F(MultiReplayFiles, PathThatCannotBeOpenedFailsTheWhole) {
                                        (dir_ / "missing.tamsil").string()};
   const auto replay = MultiReplay::open(paths);
   ASSERT_FALSE(replay.ok());
-  EXPECT_EQ(replay.error().chain().front().os_code, ENOENT);
+  EXPECT_EQ(replay.error().os_kind(), OsErrorKind::NotFound);
   auto none = MultiReplay::open({});
   ASSERT_TRUE(none.ok());
   EXPECT_EQ((*none)->source_count(), 0u);

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -46,9 +45,9 @@ std::vector<uint8_t> counting_bytes(size_t count, uint8_t first) {
 class NetClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(Socket::listen(SocketAddress::ipv4_loopback(0), 16, &listener_), 0);
+    ASSERT_TRUE(Socket::listen(SocketAddress::ipv4_loopback(0), 16, &listener_).ok());
     address_ = SocketAddress::ipv4_loopback(0);
-    ASSERT_EQ(listener_.local_address(&address_), 0);
+    ASSERT_TRUE(listener_.local_address(&address_).ok());
   }
 
   std::unique_ptr<NetClient> connect(std::unique_ptr<ByteSink> mirror = nullptr) {
@@ -60,14 +59,14 @@ class NetClientTest : public ::testing::Test {
   // Accepts the client's connection as `peer_`.
   void accept() {
     bool ready = false;
-    ASSERT_EQ(listener_.wait(Readiness::Readable, testing::kPatience, &ready), 0);
+    ASSERT_TRUE(listener_.wait(Readiness::Readable, testing::kPatience, &ready).ok());
     ASSERT_TRUE(ready);
-    ASSERT_EQ(listener_.accept(&peer_, nullptr), 0);
+    ASSERT_TRUE(listener_.accept(&peer_, nullptr).ok());
   }
 
   void send(const std::vector<uint8_t>& bytes) {
     size_t count = 0;
-    ASSERT_EQ(peer_.send(bytes.data(), bytes.size(), &count), 0);
+    ASSERT_TRUE(peer_.send(bytes.data(), bytes.size(), &count).ok());
     ASSERT_EQ(count, bytes.size());
   }
 
@@ -111,7 +110,7 @@ TEST_F(NetClientTest, CountsTheStepsThatRead) {
   const std::span<const uint8_t> bytes = client->buffer().bytes();
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), counting_bytes(30, 0));
 
-  peer_.close();
+  ASSERT_TRUE(peer_.close().ok());
   ASSERT_TRUE(eventually([&] { return *client->receive() == 3u; }));
   EXPECT_EQ(*client->receive(), 4u) << "every read of 0 bytes counts";
   EXPECT_EQ(client->attempts(), 0u);
@@ -127,8 +126,8 @@ TEST_F(NetClientTest, StepReadsAtMostOneMebibyte) {
   uint64_t previous_size = 0;
   ASSERT_TRUE(eventually([&] {
     size_t count = 0;
-    const int code = peer_.send(bytes.data() + sent, bytes.size() - sent, &count);
-    EXPECT_TRUE(code == 0 || code == EAGAIN) << code;
+    const platform::OsStatus code = peer_.send(bytes.data() + sent, bytes.size() - sent, &count);
+    EXPECT_TRUE(code.ok() || code.kind() == OsErrorKind::WouldBlock) << code.code();
     sent += count;
     EXPECT_TRUE(client->receive().ok());
     EXPECT_LE(client->buffer().size() - previous_size, NetClient::kChunkSize);
@@ -146,14 +145,14 @@ TEST_F(NetClientTest, ResetIsReportedAndNotReconnected) {
   accept();
   send(counting_bytes(5, 0));
   receive_until(*client, 5);
-  peer_.close_with_reset();
+  ASSERT_TRUE(peer_.close_with_reset().ok());
   Result<uint64_t> step = uint64_t{0};
   ASSERT_TRUE(eventually([&] {
     step = client->receive();
     return !step.ok();
   }));
   EXPECT_EQ(step.error().kind(), ErrorKind::Os);
-  EXPECT_EQ(step.error().chain().front().os_code, ECONNRESET);
+  EXPECT_EQ(step.error().os_kind(), OsErrorKind::Reset);
   clock_.set(milliseconds(10000));
   EXPECT_TRUE(client->receive().ok()) << "the kernel reports a closed connection from then on";
   EXPECT_EQ(client->attempts(), 0u);
@@ -201,19 +200,19 @@ TEST(NetClientPolicyTest, ReconnectionReachesALaterListener) {
   ASSERT_TRUE(client.ok());
   EXPECT_TRUE((*client)->receive().ok());
   Socket listener;
-  ASSERT_EQ(Socket::listen(address, 16, &listener), 0);
+  ASSERT_TRUE(Socket::listen(address, 16, &listener).ok());
   EXPECT_TRUE((*client)->receive().ok());
   EXPECT_EQ((*client)->attempts(), 0u) << "not yet 2 s";
   clock.set(milliseconds(2001));
   EXPECT_TRUE((*client)->receive().ok());
   EXPECT_EQ((*client)->attempts(), 1u);
   bool ready = false;
-  ASSERT_EQ(listener.wait(Readiness::Readable, testing::kPatience, &ready), 0);
+  ASSERT_TRUE(listener.wait(Readiness::Readable, testing::kPatience, &ready).ok());
   Socket peer;
-  ASSERT_EQ(listener.accept(&peer, nullptr), 0);
+  ASSERT_TRUE(listener.accept(&peer, nullptr).ok());
   const std::vector<uint8_t> bytes = counting_bytes(16, 1);
   size_t count = 0;
-  ASSERT_EQ(peer.send(bytes.data(), bytes.size(), &count), 0);
+  ASSERT_TRUE(peer.send(bytes.data(), bytes.size(), &count).ok());
   ASSERT_TRUE(eventually([&] {
     EXPECT_TRUE((*client)->receive().ok());
     return (*client)->buffer().size() == bytes.size();
@@ -226,14 +225,14 @@ TEST(NetClientPolicyTest, ReconnectionReachesALaterListener) {
 // succeed without reading, until the policy's interval has passed.
 TEST(NetClientPolicyTest, PendingConnectIsNotConnected) {
   Socket listener;
-  ASSERT_EQ(Socket::listen(SocketAddress::ipv4_loopback(0), 0, &listener), 0);
+  ASSERT_TRUE(Socket::listen(SocketAddress::ipv4_loopback(0), 0, &listener).ok());
   SocketAddress address = SocketAddress::ipv4_loopback(0);
-  ASSERT_EQ(listener.local_address(&address), 0);
+  ASSERT_TRUE(listener.local_address(&address).ok());
   // Fill the queue: connections that complete but are never accepted.
   std::vector<Socket> queued(2);
   for (Socket& socket : queued) {
     bool pending = false;
-    ASSERT_EQ(Socket::connect(address, &socket, &pending), 0);
+    ASSERT_TRUE(Socket::connect(address, &socket, &pending).ok());
   }
   FakeClock clock;
   auto client = NetClient::connect(address, nullptr, clock.clock());
@@ -283,7 +282,7 @@ TEST_F(MirrorTest, MirrorFileHoldsTheStreamAsReceived) {
   receive_until(*client, 10);
   send(counting_bytes(20, 10));
   receive_until(*client, 30);
-  peer_.close();
+  ASSERT_TRUE(peer_.close().ok());
   ASSERT_TRUE(eventually([&] { return *client->receive() == 3u; }));
   client.reset();
   EXPECT_EQ(file(path), counting_bytes(30, 0));
@@ -308,7 +307,7 @@ TEST_F(MirrorTest, FailedMirrorIsReportedAndClosed) {
   ASSERT_FALSE(step.ok());
   EXPECT_TRUE(step.error().has_io_context());
   EXPECT_EQ(step.error().message(), "I/O error");
-  EXPECT_EQ(step.error().cause(0).os_code, ENOSPC);
+  EXPECT_EQ(step.error().cause(0).os_kind, OsErrorKind::NoSpace);
   EXPECT_EQ(client->receives(), 1u);
   EXPECT_EQ(client->buffer().size(), 30u);
   EXPECT_FALSE(client->has_mirror());

@@ -144,7 +144,7 @@ TEST(SingleReplayTest, FromAFile) {
 
   const auto directory = SingleReplay::open(dir.string());
   ASSERT_FALSE(directory.ok());
-  EXPECT_EQ(directory.error().chain().front().os_code, EISDIR);
+  EXPECT_EQ(directory.error().os_kind(), OsErrorKind::IsADirectory);
   std::filesystem::remove_all(dir);
 }
 

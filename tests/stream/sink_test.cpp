@@ -155,7 +155,7 @@ TEST_F(FileSinkTest, OpenFailureIsAnOsError) {
   EXPECT_FALSE(FileSink::create((dir_ / "missing" / "x").string()).ok());
 }
 
-// /dev/full accepts the open and refuses every write with ENOSPC.
+// /dev/full accepts the open and refuses every write for want of space.
 TEST_F(FileSinkTest, FullDeviceBreaksTheSink) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   auto sink = FileSink::create("/dev/full");
@@ -165,7 +165,7 @@ TEST_F(FileSinkTest, FullDeviceBreaksTheSink) {
   const Status flushed = (*sink)->flush();
   ASSERT_FALSE(flushed.ok());
   EXPECT_EQ(flushed.error().kind(), ErrorKind::Os);
-  EXPECT_EQ(flushed.error().chain()[0].os_code, ENOSPC);
+  EXPECT_EQ(flushed.error().os_kind(), OsErrorKind::NoSpace);
   EXPECT_FALSE((*sink)->write(small).ok());
   EXPECT_FALSE((*sink)->flush().ok());
   EXPECT_TRUE((*sink)->close().ok());  // nothing more is tried; the file closes

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <chrono>
 #include <vector>
 
@@ -99,7 +98,7 @@ TEST(StreamServerTest, SecondClientTakesOverFromByteZero) {
     return first.closed() && second.bytes().size() == builder.bytes().size();
   }));
   EXPECT_EQ(second.bytes(), builder.bytes());
-  EXPECT_EQ(first.error(), 0) << "an orderly close";
+  EXPECT_TRUE(first.error().ok()) << "an orderly close";
   EXPECT_LE(first.bytes().size(), builder.bytes().size());
   EXPECT_EQ(bytes_of(std::span(builder.bytes()).first(first.bytes().size())), first.bytes());
 }
@@ -116,7 +115,7 @@ TEST(StreamServerTest, ClientThatGoesAwayDoesNotFailLaterWrites) {
     ASSERT_TRUE(pump(*server, {&leaving}, [&] {
       return leaving.bytes().size() == server->sent() && server->sent() > 0;
     }));
-    leaving.socket().close_with_reset();
+    ASSERT_TRUE(leaving.socket().close_with_reset().ok());
   }
   testing::write_calls(*server, builder.bytes(), calls, 10);
   EXPECT_FALSE(server->broken());
@@ -149,7 +148,7 @@ TEST(StreamServerTest, PortInUseFailsConstruction) {
   auto second = StreamServer::create(server->address());
   ASSERT_FALSE(second.ok());
   EXPECT_EQ(second.error().kind(), ErrorKind::Os);
-  EXPECT_EQ(second.error().chain().front().os_code, EADDRINUSE);
+  EXPECT_EQ(second.error().os_kind(), OsErrorKind::AddressInUse);
 }
 
 // A client that reads all along sees exactly the stream, although the
@@ -191,7 +190,7 @@ TEST(StreamServerTest, NeverTrimsWhatTheClientHasNotReceived) {
   // everything yet.
   EXPECT_LT(server->sent(), builder.bytes().size());
   EXPECT_GT(server->backlog().size(), 1024u + 4096u);
-  ASSERT_EQ(stalled.socket().set_receive_buffer(4 << 20), 0);  // now it catches up
+  ASSERT_TRUE(stalled.socket().set_receive_buffer(4 << 20).ok());  // now it catches up
   ASSERT_TRUE(
       pump(*server, {&stalled}, [&] { return stalled.bytes().size() == builder.bytes().size(); }));
   EXPECT_EQ(stalled.bytes(), builder.bytes());

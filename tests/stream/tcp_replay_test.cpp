@@ -2,7 +2,6 @@
 // NetClient and SingleReplay on the other, stepped in turn in one thread.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -257,8 +256,10 @@ TEST_F(TcpMirrorTest, MirrorOfACompleteSessionIsTheRecording) {
 TEST_F(TcpReplayTest, OverIpv6Loopback) {
   auto server = StreamServer::create(SocketAddress::ipv6_loopback(0));
   if (!server.ok()) {
-    const int code = server.error().chain().front().os_code;
-    if (code == EADDRNOTAVAIL || code == EAFNOSUPPORT) GTEST_SKIP() << "no IPv6 loopback";
+    const OsErrorKind kind = server.error().os_kind();
+    if (kind == OsErrorKind::AddressUnavailable || kind == OsErrorKind::FamilyUnsupported) {
+      GTEST_SKIP() << "no IPv6 loopback";
+    }
     FAIL() << server.error().render();
   }
   server_ = std::move(server).value();

@@ -4,13 +4,13 @@
 // (counting from 0); the failing call records nothing.
 #pragma once
 
-#include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "core/track_writer.hpp"
+#include "platform/os_status.hpp"
 #include "stream/track_handle.hpp"
 
 namespace tamsil::testing {
@@ -48,7 +48,8 @@ class FakeTrackWriter final : public TrackWriter {
   size_t fail_payload = kNever;
 
   Result<TrackHandle> register_track(const DescriptorSpec& spec) override {
-    if (register_calls_++ == fail_register) return Error::io_os(EIO);
+    if (register_calls_++ == fail_register)
+      return Error::io(platform::os_error(OsErrorKind::IoFailure));
     const TrackHandle handle =
         make_handle(static_cast<uint32_t>(registrations.size() + 1), spec.len);
     registrations.push_back(Registration{std::string(spec.cls), std::string(spec.prop),
@@ -64,7 +65,8 @@ class FakeTrackWriter final : public TrackWriter {
   }
   Status write_record_now(TrackHandle handle, int64_t time, uint8_t index,
                           std::span<const uint8_t> bytes, bool compress) override {
-    if (payload_calls_++ == fail_payload) return Error::io_os(EIO);
+    if (payload_calls_++ == fail_payload)
+      return Error::io(platform::os_error(OsErrorKind::IoFailure));
     payloads.push_back(PayloadCall{handle, time, index, {bytes.begin(), bytes.end()}, compress});
     calls += 'P';
     return ok_status();

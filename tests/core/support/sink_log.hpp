@@ -4,13 +4,13 @@
 // one write (by index, counting from 0), the next flush, or the close.
 #pragma once
 
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <vector>
 
+#include "platform/os_status.hpp"
 #include "stream/byte_sink.hpp"
 
 namespace tamsil::testing {
@@ -32,13 +32,13 @@ class LoggedSink final : public ByteSink {
 
   Status close() override {
     ++log_.closes;
-    if (log_.fail_close) return Error::os(EIO);
+    if (log_.fail_close) return platform::os_error(OsErrorKind::IoFailure);
     return ok_status();
   }
 
  protected:
   Status do_write(std::span<const uint8_t> data) override {
-    if (log_.writes_seen++ == log_.fail_write) return Error::os(ENOSPC);
+    if (log_.writes_seen++ == log_.fail_write) return platform::os_error(OsErrorKind::NoSpace);
     log_.bytes.insert(log_.bytes.end(), data.begin(), data.end());
     log_.write_sizes.push_back(data.size());
     return ok_status();
@@ -46,7 +46,7 @@ class LoggedSink final : public ByteSink {
   Status do_flush() override {
     if (log_.fail_flush) {
       log_.fail_flush = false;
-      return Error::os(ENOSPC);
+      return platform::os_error(OsErrorKind::NoSpace);
     }
     ++log_.flushes;
     return ok_status();

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -38,9 +37,10 @@ inline bool eventually(const std::function<bool()>& step,
 // was released again.
 inline platform::SocketAddress closed_port() {
   platform::Socket listener;
-  EXPECT_EQ(platform::Socket::listen(platform::SocketAddress::ipv4_loopback(0), 1, &listener), 0);
+  EXPECT_TRUE(
+      platform::Socket::listen(platform::SocketAddress::ipv4_loopback(0), 1, &listener).ok());
   platform::SocketAddress address = platform::SocketAddress::ipv4_loopback(0);
-  EXPECT_EQ(listener.local_address(&address), 0);
+  EXPECT_TRUE(listener.local_address(&address).ok());
   return address;
 }
 
@@ -51,12 +51,12 @@ class RawReader {
   // `receive_buffer` > 0 sets SO_RCVBUF before connecting, so that a reader
   // that does not poll stalls the sender soon.
   explicit RawReader(const platform::SocketAddress& address, int receive_buffer = 0) {
-    EXPECT_EQ(platform::Socket::open(address, &socket_), 0);
+    EXPECT_TRUE(platform::Socket::open(address, &socket_).ok());
     if (receive_buffer > 0) {
-      EXPECT_EQ(socket_.set_receive_buffer(receive_buffer), 0);
+      EXPECT_TRUE(socket_.set_receive_buffer(receive_buffer).ok());
     }
     bool pending = false;
-    EXPECT_EQ(socket_.start_connect(address, &pending), 0);
+    EXPECT_TRUE(socket_.start_connect(address, &pending).ok());
   }
 
   // Reads once; false when the connection is closed (EOF or an error).
@@ -64,9 +64,12 @@ class RawReader {
     if (closed_) return false;
     uint8_t chunk[65536];
     size_t count = 0;
-    const int code = socket_.receive(chunk, sizeof chunk, &count);
-    if (code == EAGAIN || code == EINTR || code == ENOTCONN) return true;
-    if (code != 0 || count == 0) {
+    const platform::OsStatus code = socket_.receive(chunk, sizeof chunk, &count);
+    if (code.kind() == OsErrorKind::WouldBlock || code.kind() == OsErrorKind::Interrupted ||
+        code.kind() == OsErrorKind::NotConnected) {
+      return true;
+    }
+    if (!code.ok() || count == 0) {
       closed_ = true;
       error_ = code;
       return false;
@@ -77,14 +80,14 @@ class RawReader {
 
   const std::vector<uint8_t>& bytes() const { return bytes_; }
   bool closed() const { return closed_; }
-  int error() const { return error_; }
+  const platform::OsStatus& error() const { return error_; }
   platform::Socket& socket() { return socket_; }
 
  private:
   platform::Socket socket_;
   std::vector<uint8_t> bytes_;
   bool closed_ = false;
-  int error_ = 0;
+  platform::OsStatus error_;
 };
 
 // Writes `bytes` into `sink` cut exactly where a writer's calls were cut
@@ -114,7 +117,7 @@ inline size_t call_at(const std::vector<size_t>& sizes, size_t offset) {
 
 // A sink whose state outlives it, so that a test can look at a mirror after
 // its owner closed and dropped it. Write call `fail_at` (counting from 0)
-// fails with ENOSPC and keeps nothing.
+// fails with NoSpace and keeps nothing.
 class SharedSink final : public ByteSink {
  public:
   struct State {
@@ -133,7 +136,7 @@ class SharedSink final : public ByteSink {
 
  protected:
   Status do_write(std::span<const uint8_t> bytes) override {
-    if (state_->writes++ == state_->fail_at) return Error::os(ENOSPC);
+    if (state_->writes++ == state_->fail_at) return platform::os_error(OsErrorKind::NoSpace);
     state_->bytes.insert(state_->bytes.end(), bytes.begin(), bytes.end());
     return ok_status();
   }

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -15,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/os_status.hpp"
 #include "stream/array_record.hpp"
 #include "stream/buffer_pool.hpp"
 #include "stream/byte_source.hpp"
@@ -239,7 +239,7 @@ class TestSource final : public ByteSource {
 
   Status read_exact(uint8_t* out, size_t size) override {
     ++reads;
-    if (position() + size > fail_from) return Error::os(EIO);
+    if (position() + size > fail_from) return platform::os_error(OsErrorKind::IoFailure);
     return memory_.read_exact(out, size);
   }
   uint64_t position() const override { return memory_.position(); }

@@ -1,0 +1,32 @@
+#include "stream/recording_sink.hpp"
+
+#include "common/log.hpp"
+#include "platform/socket_address.hpp"
+#include "stream/file_sink.hpp"
+#include "stream/stream_server.hpp"
+
+namespace tamsil {
+
+namespace {
+
+bool is_path(std::string_view uri) {
+  return uri.find(':') == std::string_view::npos || uri.find('/') != std::string_view::npos ||
+         uri.find('\\') != std::string_view::npos;
+}
+
+}  // namespace
+
+Result<RecordingSink> open_recording_sink(std::string_view uri) {
+  TAMSIL_LOG(LogLevel_Info, "Writing to path ", uri);
+  if (is_path(uri)) {
+    TAMSIL_LOG(LogLevel_Info, "Writing to path as file");
+    return RecordingSink{TAMSIL_TRY(FileSink::create(uri)), false};
+  }
+  const std::optional<platform::SocketAddress> address = platform::SocketAddress::parse(uri);
+  if (!address) return Error::message(platform::SocketAddress::parse_error(uri));
+  TAMSIL_LOG(LogLevel_Info, "Writing to socket address ", address->to_string());
+  return RecordingSink{TAMSIL_TRY(StreamServer::create(*address, StreamServer::kDefaultThreshold)),
+                       true};
+}
+
+}  // namespace tamsil
