@@ -45,7 +45,8 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 fork_arg=""
 [ "$forks" -gt 1 ] && fork_arg="-fork=$forks -ignore_crashes=0"
 
-status=0
+passed=0
+failed=0
 for target in $targets; do
   binary="$build/fuzz/${target}_fuzzer"
   work="$build/corpus/$target"
@@ -55,7 +56,7 @@ for target in $targets; do
   if [ -d "$regressions" ] && [ -n "$(ls -A "$regressions")" ]; then
     echo "== $target: replaying $regressions"
     if ! "$binary" -rss_limit_mb="$rss_mb" -malloc_limit_mb="$malloc_mb" "$regressions"/*; then
-      status=1
+      failed=$((failed + 1))
       continue
     fi
   fi
@@ -65,7 +66,10 @@ for target in $targets; do
       $fork_arg -print_final_stats=1 -artifact_prefix="$findings/" \
       "$work" "fuzz/corpus/$target"; then
     echo "== $target: FAILED, input kept in $findings/"
-    status=1
+    failed=$((failed + 1))
+  else
+    passed=$((passed + 1))
   fi
 done
-exit $status
+echo "fuzz: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -4,7 +4,10 @@
 // input as a crash. Findings beyond the sanitizers' own:
 //  - a Panic: returned by an export, handed to a reader's error callback, or
 //    logged ("Panic in (NAME): ..."), since a panic is always a defect of the
-//    library whatever the input;
+//    library whatever the input. A logged panic line that contains the text of
+//    the environment variable TAMSIL_FUZZ_KNOWN_PANIC is let through (with the
+//    Panic code and callback that come with it), so that a long run can go on
+//    past a known fault that is being mended;
 //  - a broken promise that a target checks itself (see the targets).
 // Logging is set up once, at level Warn, and drained after every input so
 // that the queue stays small; the drained lines are only examined, and printed
