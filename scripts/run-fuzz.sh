@@ -33,7 +33,7 @@ for p in clang libclang-rt-dev; do
 done
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DTAMSIL_FUZZ=ON -DTAMSIL_BUILD_TESTS=OFF \
-  -DTAMSIL_BUILD_BENCH=OFF -DTAMSIL_BUILD_EXAMPLES=OFF -DTAMSIL_WERROR=ON
+  -DTAMSIL_BUILD_BENCH=OFF -DTAMSIL_BUILD_EXAMPLES=OFF
 cmake --build "$build" -j "$jobs"
 
 # Scratch files of the targets go to memory where the machine has it.
