@@ -166,10 +166,10 @@ Bytes file_recording(const std::function<void(WorldWriter*)>& session) {
 // Takes what the socket has now, waiting up to `wait` for the first byte.
 bool receive_some(Socket& socket, Bytes& out, std::chrono::milliseconds wait) {
   bool ready = false;
-  if (socket.wait(Readiness::Readable, wait, &ready) != 0 || !ready) return true;
+  if (!socket.wait(Readiness::Readable, wait, &ready).ok() || !ready) return true;
   uint8_t buffer[4096];
   size_t count = 0;
-  if (socket.receive(buffer, sizeof buffer, &count) != 0) fail("receive");
+  if (!socket.receive(buffer, sizeof buffer, &count).ok()) fail("receive");
   out.insert(out.end(), buffer, buffer + count);
   return count > 0;
 }
@@ -177,16 +177,16 @@ bool receive_some(Socket& socket, Bytes& out, std::chrono::milliseconds wait) {
 // The every-kind session from a TCP recorder on a free loopback port.
 Bytes realtime_recording() {
   Socket probe;
-  if (Socket::listen(SocketAddress::ipv4_loopback(0), 1, &probe) != 0) fail("listen");
+  if (!Socket::listen(SocketAddress::ipv4_loopback(0), 1, &probe).ok()) fail("listen");
   SocketAddress address = SocketAddress::ipv4_loopback(0);
-  if (probe.local_address(&address) != 0) fail("local address");
-  probe.close();
+  if (!probe.local_address(&address).ok()) fail("local address");
+  (void)probe.close();
 
   WorldWriter* w = nullptr;
   check(world_writer_from_uri(&w, address.to_string().c_str()), "world_writer_from_uri");
   Socket client;
   bool pending = false;
-  if (Socket::connect(address, &client, &pending) != 0) fail("connect");
+  if (!Socket::connect(address, &client, &pending).ok()) fail("connect");
   Bytes stream;
   // A flush takes a waiting client even when nothing is pending.
   for (int i = 0; i < 20 && stream.size() < tamsil::StreamHeader::kSize; ++i) {

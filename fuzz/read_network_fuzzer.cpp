@@ -41,26 +41,28 @@ struct Listener {
   std::string uri;
 
   Listener() {
-    if (Socket::listen(SocketAddress::ipv4_loopback(0), 16, &socket) != 0) {
+    if (!Socket::listen(SocketAddress::ipv4_loopback(0), 16, &socket).ok()) {
       tamsil_fuzz::finding("cannot listen on 127.0.0.1");
     }
     SocketAddress bound = SocketAddress::ipv4_loopback(0);
-    if (socket.local_address(&bound) != 0) tamsil_fuzz::finding("no local address");
+    if (!socket.local_address(&bound).ok()) tamsil_fuzz::finding("no local address");
     uri = bound.to_string();
   }
 };
 
 bool wait_for(const Socket& socket, Readiness readiness) {
   bool ready = false;
-  return socket.wait(readiness, kWait, &ready) == 0 && ready;
+  return socket.wait(readiness, kWait, &ready).ok() && ready;
 }
 
 // Sends all of `bytes`; false when the peer stops taking them.
 bool send_all(Socket& socket, std::span<const uint8_t> bytes) {
   while (!bytes.empty()) {
     size_t sent = 0;
-    const int code = socket.send(bytes.data(), bytes.size(), &sent);
-    if (code != 0 && !wait_for(socket, Readiness::Writable)) return false;
+    if (!socket.send(bytes.data(), bytes.size(), &sent).ok() &&
+        !wait_for(socket, Readiness::Writable)) {
+      return false;
+    }
     bytes = bytes.subspan(sent);
   }
   return true;
@@ -88,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Socket peer;
   if (!wait_for(listener.socket, Readiness::Readable) ||
-      listener.socket.accept(&peer, nullptr) != 0) {
+      !listener.socket.accept(&peer, nullptr).ok()) {
     finding("the connector did not connect to the loopback listener");
   }
   exercise_connector(connector);
@@ -108,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rest = rest.subspan(now.size());
     no_panic(world_reader_read_incremental(reader), "world_reader_read_incremental");
   }
-  peer.close();
+  (void)peer.close();
   for (int read = 0; read < kReadsAfterClose; ++read) {
     no_panic(world_reader_read_incremental(reader), "world_reader_read_incremental");
   }
