@@ -474,7 +474,9 @@ static class Program {
 
   // The callback writer's stream, gathered by a delegate.
   static MemoryStream received;
+  static readonly List<ulong> callLengths = new List<ulong>();
   static readonly DataCallback onData = data => {
+    callLengths.Add(data.len);
     var bytes = new byte[data.len];
     Marshal.Copy(data.data, bytes, 0, bytes.Length);
     received.Write(bytes, 0, bytes.Length);
@@ -492,7 +494,7 @@ static class Program {
     IntPtr callbackWriter;
     Check.Ok(Native.world_writer_from_callback(out callbackWriter, onData),
              "world_writer_from_callback");
-    Check.Equal(16L, received.Length, "bytes received before the first sample");
+    Check.Sequence(new ulong[] {4, 4, 4, 4}, callLengths, "calls before the first sample");
     Session.Record(callbackWriter);
     Check.Ok(Native.world_writer_destroy(ref callbackWriter), "world_writer_destroy");
 
