@@ -133,7 +133,8 @@ Status ReaderCore::dispatch_video(const ReplayItem& item) { return videos_.inges
 
 void ReaderCore::note_description(const DescriptorItem& descriptor) {
   users_.insert(descriptor.user);
-  if (descriptor.well_known_type == WellKnownType_Unknown) return;
+  // A track that continues one of an earlier file is listed as that one.
+  if (descriptor.well_known_type == WellKnownType_Unknown || descriptor.continues_track) return;
   tracked_[descriptor.user].push_back(
       TrackedEntry{std::string(descriptor.cls), std::string(descriptor.prop), descriptor.entity_id,
                    descriptor.user, descriptor.handle, descriptor.well_known_type});

@@ -9,8 +9,9 @@
 //   (only a block of samples of one of its own tracks is consumed);
 // - when none consumed it, to the video caches;
 // - for a track description, then to the bookkeeping: its user joins the user
-//   set and, unless its well-known type is Unknown, a TrackedEntry joins the
-//   user's list (in arrival order, repeats kept).
+//   set and, unless its well-known type is Unknown or it continues a track of
+//   an earlier file of a merged replay, a TrackedEntry joins the user's list
+//   (in arrival order, repeats kept).
 // An item that does not decode (a damaged sample) is skipped, its cache left
 // as it was, and reading goes on with the next item: the first such error is
 // returned by that read_incremental() once, and the item is never read again.
@@ -133,7 +134,9 @@ class ReaderCore {
   ArenaVector<TrackedData> tracked_data(ResultArena& arena, uint64_t user) const;
 
   // The first description matching all four; "Descriptor not in recording."
-  // when none does (a user of 0 matches every user).
+  // when none does (a user of 0 matches every user). Over a merged replay the
+  // handle stands for the track in every file that describes it alike, and
+  // generic_count and generic_data cover them all, file by file.
   Result<TrackHandle> generic_descriptor(std::string_view cls, std::string_view prop,
                                          uint64_t entity_id, uint64_t user) const;
   Result<uint64_t> generic_count(TrackHandle handle, TimeRange range);

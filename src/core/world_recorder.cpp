@@ -75,11 +75,7 @@ Status WorldRecorder::generic_data(TrackHandle handle, std::span<const int64_t> 
                                    std::span<const uint8_t> data) {
   if (times.empty()) return ok_status();
   if (data.size() % times.size() != 0) return Error::message(std::string(kMismatchingParameters));
-  const size_t size = data.size() / times.size();
-  for (size_t i = 0; i < times.size(); ++i) {
-    TAMSIL_TRY(core_->push_sample(handle, times[i], data.subspan(i * size, size)));
-  }
-  return ok_status();
+  return core_->push_samples(handle, times, data);
 }
 
 Status WorldRecorder::video_frame(uint64_t user_id, const VideoFrameDescriptor& frame,

@@ -18,7 +18,9 @@
 //   anything is registered or written. The stored lengths (label_len, image_data_length,
 //   num_vertices, num_indices) are the real byte and element counts.
 // - generic_descriptor() registers a new track on every call; generic_data()
-//   pushes one sample per time stamp.
+//   pushes one sample per time stamp, all or nothing.
+// Time stamps never go back on a track (writer_core.hpp): a call whose time
+// is earlier than the latest one stored on its track stores nothing.
 // - video_frame(): see video_recorder.hpp.
 //
 // Calls must come from one thread at a time.

@@ -1,5 +1,8 @@
 #include "core/writer_core.hpp"
 
+#include <algorithm>
+
+#include "common/str_cat.hpp"
 #include "stream/array_record.hpp"
 #include "stream/compressed_block.hpp"
 #include "stream/descriptors_record.hpp"
@@ -13,6 +16,11 @@ namespace tamsil {
 namespace {
 
 constexpr std::string_view kPendingDataNotFound = "Pending data not found";
+
+Error time_went_back(int64_t time, int64_t last) {
+  return Error::message(cat("Time stamp ", time, " is earlier than ", last,
+                            ", the latest time already stored on this track"));
+}
 
 // Keeps the first failure of a sequence of steps that all run.
 void keep_first(Status& first, Status next) {
@@ -64,23 +72,45 @@ Result<TrackHandle> WriterCore::register_track(const DescriptorSpec& spec) {
   TAMSIL_CHECK(next_track_id_ != 0, "writer core: track ids exhausted");
   DescriptorRecord record = TAMSIL_TRY(DescriptorRecord::from_spec(spec, next_track_id_));
   pending_descriptors_.push_back(record);
-  tracks_.push_back(PendingTrack{record.handle, {}, {}, false});
+  tracks_.emplace_back().handle = record.handle;
   ++next_track_id_;
   return record.handle;
 }
 
+Status WriterCore::check_time(const PendingTrack& track, int64_t time) const {
+  if (time < track.last_time) return time_went_back(time, track.last_time);
+  return ok_status();
+}
+
+void WriterCore::append(PendingTrack& track, std::span<const int64_t> times,
+                        std::span<const uint8_t> data) {
+  track.times.insert(track.times.end(), times.begin(), times.end());
+  track.data.insert(track.data.end(), data.begin(), data.end());
+  track.last_time = times.back();
+  if (profile_.kind == WriterProfileKind::HighCompression && !track.flush_queued &&
+      track.data.size() > profile_.threshold) {
+    events_.push_back(WriterEvent{WriterEventKind::FlushTrack, track.handle});
+    track.flush_queued = true;
+  }
+}
+
 Status WriterCore::push_sample(TrackHandle handle, int64_t time, std::span<const uint8_t> bytes) {
+  return push_samples(handle, std::span<const int64_t>(&time, 1), bytes);
+}
+
+Status WriterCore::push_samples(TrackHandle handle, std::span<const int64_t> times,
+                                std::span<const uint8_t> data) {
   check_open();
   PendingTrack* track = find(handle);
   if (track == nullptr) return Error::message(std::string(kPendingDataNotFound));
-  if (bytes.size() != handle.size_of) return Error::message(std::string(kMismatchingParameters));
-  track->times.push_back(time);
-  track->data.insert(track->data.end(), bytes.begin(), bytes.end());
-  if (profile_.kind == WriterProfileKind::HighCompression && !track->flush_queued &&
-      track->data.size() > profile_.threshold) {
-    events_.push_back(WriterEvent{WriterEventKind::FlushTrack, handle});
-    track->flush_queued = true;
+  if (times.empty()) return ok_status();
+  if (data.size() != times.size() * handle.size_of) {
+    return Error::message(std::string(kMismatchingParameters));
   }
+  TAMSIL_TRY(check_time(*track, times.front()));
+  const auto back = std::is_sorted_until(times.begin(), times.end());
+  if (back != times.end()) return time_went_back(*back, *(back - 1));
+  append(*track, times, data);
   return ok_status();
 }
 
@@ -180,9 +210,13 @@ Status WriterCore::process_events() {
 Status WriterCore::write_record_now(TrackHandle handle, int64_t time, uint8_t index,
                                     std::span<const uint8_t> bytes, bool compress) {
   check_open();
-  if (find(handle) == nullptr) return Error::message(std::string(kPendingDataNotFound));
+  PendingTrack* track = find(handle);
+  if (track == nullptr) return Error::message(std::string(kPendingDataNotFound));
+  TAMSIL_TRY(check_time(*track, time));
   TAMSIL_TRY(write_descriptions());
-  return write_payload_record(*sink_, byte_pool_, bytes, handle, time, index, compress);
+  TAMSIL_TRY(write_payload_record(*sink_, byte_pool_, bytes, handle, time, index, compress));
+  track->last_time = time;
+  return ok_status();
 }
 
 Status WriterCore::flush_all() {

@@ -13,6 +13,12 @@
 //    pending samples as compressed blocks (split to stay readable).
 // Descriptions always reach the sink ahead of any record of their tracks.
 //
+// Time stamps: a track's samples and payload records never go back in time.
+// A sample or payload whose time is earlier than the latest time stored on
+// its track (pending or already written) is refused with "Time stamp T is
+// earlier than L, the latest time already stored on this track" and nothing
+// is stored; an equal time is accepted.
+//
 // Failures: an operation returns its first error. A failed registration or
 // push changes nothing; descriptions and samples whose write failed stay
 // pending, except a realtime pass's samples, which are gone once their block
@@ -30,6 +36,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <vector>
@@ -71,8 +78,13 @@ class WriterCore final : public TrackWriter {
   Result<TrackHandle> register_track(const DescriptorSpec& spec) override;
   Status process_events() override;
   // "Pending data not found" for a handle this core did not hand out,
-  // "Mismatching parameters." for a sample that is not handle.size_of bytes.
+  // "Mismatching parameters." for a sample that is not handle.size_of bytes,
+  // then the time stamp's refusal.
   Status push_sample(TrackHandle handle, int64_t time, std::span<const uint8_t> bytes) override;
+  // As push_sample for each time in order, all or nothing; no times store
+  // nothing.
+  Status push_samples(TrackHandle handle, std::span<const int64_t> times,
+                      std::span<const uint8_t> data) override;
   // "Pending data not found" for a handle this core did not hand out.
   Status write_record_now(TrackHandle handle, int64_t time, uint8_t index,
                           std::span<const uint8_t> bytes, bool compress) override;
@@ -89,6 +101,8 @@ class WriterCore final : public TrackWriter {
     TrackHandle handle;
     std::vector<int64_t> times;
     std::vector<uint8_t> data;
+    // The latest time stored on the track, kept across flushes.
+    int64_t last_time = std::numeric_limits<int64_t>::min();
     bool flush_queued = false;  // a FlushTrack for it waits in the queue
   };
 
@@ -96,6 +110,11 @@ class WriterCore final : public TrackWriter {
 
   // The track of `handle`, or null when no track has exactly this handle.
   PendingTrack* find(TrackHandle handle);
+  // The refusal of a sample or payload at `time` on `track`, if it is one.
+  Status check_time(const PendingTrack& track, int64_t time) const;
+  // Appends the samples, which the caller has checked, and queues the track's
+  // flush when it passes the threshold.
+  void append(PendingTrack& track, std::span<const int64_t> times, std::span<const uint8_t> data);
   Status write_descriptions();
   Status write_track(PendingTrack& track);
   Status handle_event(const WriterEvent& event);

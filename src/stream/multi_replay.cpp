@@ -28,7 +28,8 @@ class MultiReplay::Remap final : public ItemHandler {
   Status handle(const ReplayItem& item) override {
     if (const auto* descriptor = std::get_if<DescriptorItem>(&item)) {
       DescriptorItem ours = *descriptor;
-      ours.handle = owner_.ours_for(source_, descriptor->handle);
+      ours.handle = owner_.ours_for(source_, *descriptor);
+      ours.continues_track = owner_.continues(ours.handle);
       if (outer_ == nullptr) return ok_status();
       return outer_->handle(ours);
     }
@@ -82,24 +83,89 @@ const MultiReplay::Origin* MultiReplay::origin_of(const TrackHandle& ours) const
   return origin.ours == ours ? &origin : nullptr;
 }
 
-TrackHandle MultiReplay::ours_for(size_t source, const TrackHandle& original) {
+size_t MultiReplay::TrackKeyHash::operator()(const TrackKey& key) const {
+  size_t hash = std::hash<std::string>()(key.cls);
+  const auto mix = [&hash](size_t part) {
+    hash ^= part + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
+  };
+  mix(std::hash<std::string>()(key.prop));
+  mix(std::hash<uint64_t>()(key.entity_id));
+  mix(std::hash<uint64_t>()(key.user));
+  mix(std::hash<uint64_t>()((uint64_t{key.size_of} << 32) | key.well_known_type));
+  return hash;
+}
+
+TrackHandle MultiReplay::ours_for(size_t source, const DescriptorItem& description) {
+  const TrackHandle& original = description.handle;
   HandleMap& map = original_to_ours_[source];
   const auto found = map.find(original);
   if (found != map.end()) return found->second;
   TAMSIL_CHECK(origins_.size() <= std::numeric_limits<uint32_t>::max(),
                "MultiReplay: ours ids exhausted");
-  const TrackHandle ours = make_handle(static_cast<uint32_t>(origins_.size()), original.size_of);
-  origins_.push_back(Origin{source, original, ours});
+  const auto id = static_cast<uint32_t>(origins_.size());
+  const TrackHandle ours = make_handle(id, original.size_of);
+  Origin origin{source, original, ours, id, {}};
+  TrackKey key{std::string(description.cls),
+               std::string(description.prop),
+               description.entity_id,
+               description.user,
+               original.size_of,
+               description.well_known_type};
+  const auto [first, inserted] = first_of_.try_emplace(std::move(key), id);
+  if (!inserted) {
+    // It continues the first track unless that track's group already has one
+    // from this source: a source's own tracks never merge.
+    Origin& head = origins_[first->second];
+    bool same_source = head.source == source;
+    for (const uint32_t member : head.continued) same_source |= origins_[member].source == source;
+    if (!same_source) {
+      origin.first = head.ours.id;
+      head.continued.push_back(id);
+    }
+  }
+  origins_.push_back(std::move(origin));
   map.emplace(original, ours);
   return ours;
 }
 
+bool MultiReplay::continues(const TrackHandle& ours) const {
+  const Origin* origin = origin_of(ours);
+  return origin != nullptr && origin->first != ours.id;
+}
+
 void MultiReplay::originals_of(size_t source, std::span<const TrackHandle> handles) {
   handle_scratch_.clear();
+  const auto add = [&](const Origin& origin) {
+    if (origin.source != source) return;
+    // A request that names a first track and one of its continuations asks
+    // for the continuation once.
+    if (std::find(handle_scratch_.begin(), handle_scratch_.end(), origin.original) !=
+        handle_scratch_.end()) {
+      return;
+    }
+    handle_scratch_.push_back(origin.original);
+  };
   for (const TrackHandle& handle : handles) {
     const Origin* origin = origin_of(handle);
-    if (origin != nullptr && origin->source == source) handle_scratch_.push_back(origin->original);
+    if (origin == nullptr) continue;
+    if (origin->continued.empty() && origin->first == origin->ours.id) {
+      if (origin->source == source) handle_scratch_.push_back(origin->original);
+      continue;
+    }
+    add(*origin);
+    for (const uint32_t member : origin->continued) add(origins_[member]);
   }
+}
+
+const MultiReplay::Origin& MultiReplay::payload_holder(const Origin& origin, int64_t time,
+                                                       uint8_t index) const {
+  if (origin.continued.empty()) return origin;
+  if (sources_[origin.source]->payload_length(origin.original, time, index).ok()) return origin;
+  for (const uint32_t member : origin.continued) {
+    const Origin& next = origins_[member];
+    if (sources_[next.source]->payload_length(next.original, time, index).ok()) return next;
+  }
+  return origin;
 }
 
 void MultiReplay::find_descriptors(std::optional<std::string_view> cls,
@@ -110,11 +176,12 @@ void MultiReplay::find_descriptors(std::optional<std::string_view> cls,
     // The source appends its own handles; they are translated where they stand.
     const size_t from = out.size();
     sources_[i]->find_descriptors(cls, prop, entity_id, user, out);
+    // A track that continues one of an earlier source is listed as that one.
     const HandleMap& map = original_to_ours_[i];
     size_t kept = from;
     for (size_t j = from; j < out.size(); ++j) {
       const auto found = map.find(out[j]);
-      if (found != map.end()) out[kept++] = found->second;
+      if (found != map.end() && !continues(found->second)) out[kept++] = found->second;
     }
     out.resize(kept);
   }
@@ -208,7 +275,8 @@ Result<uint64_t> MultiReplay::read_payload(TrackHandle handle, int64_t time, uin
   if (origin == nullptr) {
     return Error::message("When querying payload, could not map ours to index");
   }
-  return sources_[origin->source]->read_payload(origin->original, time, index, destination);
+  const Origin& holder = payload_holder(*origin, time, index);
+  return sources_[holder.source]->read_payload(holder.original, time, index, destination);
 }
 
 Result<uint64_t> MultiReplay::payload_length(TrackHandle handle, int64_t time,
@@ -217,7 +285,8 @@ Result<uint64_t> MultiReplay::payload_length(TrackHandle handle, int64_t time,
   if (origin == nullptr) {
     return Error::message("When querying payload, could not map ours to index");
   }
-  return sources_[origin->source]->payload_length(origin->original, time, index);
+  const Origin& holder = payload_holder(*origin, time, index);
+  return sources_[holder.source]->payload_length(holder.original, time, index);
 }
 
 Status MultiReplay::read_incremental(ItemHandler* handler) {

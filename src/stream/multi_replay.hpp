@@ -8,6 +8,16 @@
 // flow to the caller's handler with ours handles; queries with ours handles
 // reach the owning source with its original ones.
 //
+// - One track across sources: a description equal to one of an earlier
+//   source in class, prop, entity, user, element size and well-known type
+//   continues that earlier track (the sessions split into several files).
+//   It gets an ours handle of its own, so its items reach the caller apart
+//   (the channel caches keep such tracks under one key), with
+//   continues_track set; but find_descriptors lists only the first track's
+//   handle, and the queries over that handle (count_in_range, query_range,
+//   read_payload, payload_length) cover every continuing track too, source
+//   by source in list order. Identical descriptions within one source stay
+//   separate tracks.
 // - read_incremental reads the sources one after the other, in list order;
 //   the first error (of a source or of the caller's handler) ends the call
 //   and is returned, and the sources after it are not read in that call. A
@@ -85,15 +95,37 @@ class MultiReplay final : public Replay {
     size_t source = 0;
     TrackHandle original{};
     TrackHandle ours{};
+    uint32_t first = 0;               // the id of the track this one continues, else its own
+    std::vector<uint32_t> continued;  // of a first track: the ids that continue it, in order
   };
   using HandleMap = std::unordered_map<TrackHandle, TrackHandle, TrackHandleHash>;
+
+  // What makes two descriptions one track.
+  struct TrackKey {
+    std::string cls;
+    std::string prop;
+    uint64_t entity_id = 0;
+    uint64_t user = 0;
+    uint16_t size_of = 0;
+    uint32_t well_known_type = 0;
+    bool operator==(const TrackKey&) const = default;
+  };
+  struct TrackKeyHash {
+    size_t operator()(const TrackKey& key) const;
+  };
 
   // The origin of an ours handle; null for one never handed out.
   const Origin* origin_of(const TrackHandle& ours) const;
   // The ours handle of a description from `source`, handed out on first sight.
-  TrackHandle ours_for(size_t source, const TrackHandle& original);
-  // Fills handle_scratch_ with the original handles of `source` among `handles`.
+  TrackHandle ours_for(size_t source, const DescriptorItem& description);
+  // Whether the ours handle continues a track of an earlier source.
+  bool continues(const TrackHandle& ours) const;
+  // Fills handle_scratch_ with the original handles of `source` among
+  // `handles`, a first track standing for its continuations too.
   void originals_of(size_t source, std::span<const TrackHandle> handles);
+  // The track of `origin`'s group that holds the payload; `origin` itself
+  // when none does, so that its source reports the miss.
+  const Origin& payload_holder(const Origin& origin, int64_t time, uint8_t index) const;
 
   std::vector<TrackHandle> handle_scratch_;
   std::vector<std::unique_ptr<Replay>> sources_;
@@ -101,6 +133,8 @@ class MultiReplay final : public Replay {
   std::vector<Origin> origins_;
   // Per source: original -> ours.
   std::vector<HandleMap> original_to_ours_;
+  // The first track of each description.
+  std::unordered_map<TrackKey, uint32_t, TrackKeyHash> first_of_;
 };
 
 }  // namespace tamsil

@@ -1,7 +1,8 @@
 // ReplayItem and ItemHandler: what a reading pass hands to its caller, one
 // item at a time, in stream order.
 //
-// - DescriptorItem: one track description.
+// - DescriptorItem: one track description (of a track that may continue one
+//   of an earlier source of a merged replay).
 // - DataItem: samples of one track: times, and data with handle.size_of bytes
 //   per sample in the same order (a whole array record, or one run of equal
 //   keys of a compressed block).
@@ -29,6 +30,10 @@ struct DescriptorItem {
   uint64_t user = 0;
   TrackHandle handle{};
   uint32_t well_known_type = 0;
+  // Set by a merged replay when an earlier source described a track the
+  // same way: this one continues that track, and the queries over the
+  // earlier track's handle cover it too (multi_replay.hpp).
+  bool continues_track = false;
 };
 
 struct DataItem {

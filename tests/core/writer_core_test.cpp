@@ -166,6 +166,110 @@ TEST_F(WriterCoreTest, PushSampleRefusals) {
       << "refused samples leave the track unchanged";
 }
 
+// One step on a track: a sample, a batch of samples, a payload record, or a
+// flush between them.
+struct TimeStep {
+  enum Kind { Sample, Batch, Payload, Flush } kind;
+  std::vector<int64_t> times;  // one time, except for a batch
+  const char* refusal;         // nullptr when the step is accepted
+};
+
+struct TimeCase {
+  const char* name;
+  std::vector<TimeStep> steps;
+  std::vector<int64_t> stored;  // the track's sample times in the recording
+};
+
+TEST_F(WriterCoreTest, TimeStampsThatGoBackOnATrackAreRefusedAndStoreNothing) {
+  const char* k300 =
+      "Time stamp 200 is earlier than 300, the latest time already stored on this track";
+  const char* k100 =
+      "Time stamp 50 is earlier than 100, the latest time already stored on this track";
+  const TimeCase cases[] = {
+      {"ascending",
+       {{TimeStep::Sample, {100}, nullptr}, {TimeStep::Sample, {300}, nullptr}},
+       {100, 300}},
+      {"back once",
+       {{TimeStep::Sample, {100}, nullptr},
+        {TimeStep::Sample, {300}, nullptr},
+        {TimeStep::Sample, {200}, k300},
+        {TimeStep::Sample, {300}, nullptr}},
+       {100, 300, 300}},
+      {"equal times stay allowed",
+       {{TimeStep::Sample, {100}, nullptr},
+        {TimeStep::Sample, {100}, nullptr},
+        {TimeStep::Sample, {50}, k100}},
+       {100, 100}},
+      {"across a flush",
+       {{TimeStep::Sample, {300}, nullptr},
+        {TimeStep::Flush, {}, nullptr},
+        {TimeStep::Sample, {200}, k300},
+        {TimeStep::Sample, {400}, nullptr}},
+       {300, 400}},
+      {"negative times",
+       {{TimeStep::Sample, {-5}, nullptr},
+        {TimeStep::Sample,
+         {-9},
+         "Time stamp -9 is earlier than -5, the latest time already stored on this track"}},
+       {-5}},
+      {"a batch is checked whole",
+       {{TimeStep::Sample, {100}, nullptr},
+        {TimeStep::Batch, {100, 300, 200, 400}, k300},
+        {TimeStep::Batch, {50, 60}, k100},
+        {TimeStep::Batch, {100, 150, 150}, nullptr}},
+       {100, 100, 150, 150}},
+      {"a payload is held to the track's time",
+       {{TimeStep::Sample, {300}, nullptr},
+        {TimeStep::Payload, {200}, k300},
+        {TimeStep::Payload, {400}, nullptr},
+        {TimeStep::Sample,
+         {350},
+         "Time stamp 350 is earlier than 400, the latest time already stored on this track"},
+        {TimeStep::Sample, {400}, nullptr}},
+       {300, 400}},
+  };
+  for (const WriterProfile profile : {storage_profile(), WriterProfile::realtime()}) {
+    for (const TimeCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      core_.reset();
+      log_ = SinkLog{};
+      start(profile);
+      const TrackHandle track = add("t", 2);
+      const TrackHandle other = add("o", 2);
+      size_t payloads = 0;
+      for (const TimeStep& step : c.steps) {
+        // The other track's time never limits this one.
+        push(other, 1000, 0);
+        Status status = ok_status();
+        switch (step.kind) {
+          case TimeStep::Sample:
+            status = core_->push_sample(track, step.times[0], element(2, 1));
+            break;
+          case TimeStep::Batch:
+            status = core_->push_samples(track, step.times, element(2 * step.times.size(), 1));
+            break;
+          case TimeStep::Payload:
+            status = core_->write_record_now(track, step.times[0], 0, element(3, 1), false);
+            break;
+          case TimeStep::Flush:
+            status = core_->flush();
+            break;
+        }
+        if (step.refusal == nullptr) {
+          EXPECT_TRUE(status.ok()) << error_text(status);
+          if (step.kind == TimeStep::Payload) ++payloads;
+        } else {
+          EXPECT_EQ(error_text(status), step.refusal);
+        }
+      }
+      ASSERT_TRUE(core_->close().ok());
+      const Recording r = recording();
+      EXPECT_EQ(r.samples_of(track).times, c.stored);
+      EXPECT_EQ(r.payloads.size(), payloads) << "a refused payload is not written";
+    }
+  }
+}
+
 TEST_F(WriterCoreTest, WrittenTrackWaitsForNewSamples) {
   start(storage_profile());
   const TrackHandle a = add("a", 4);

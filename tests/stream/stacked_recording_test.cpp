@@ -54,8 +54,118 @@ class StackedRecordingTest : public ::testing::Test {
     return path;
   }
 
+  // Records a label of entity 5 at each time into a new file.
+  std::string record_labels(const std::string& name, const std::vector<int64_t>& times) {
+    const std::string path = (dir_ / name).string();
+    auto recorder =
+        WorldRecorder::create(FileSink::create(path).value(), storage_profile()).value();
+    for (const int64_t time : times) {
+      const std::string label = "t" + std::to_string(time) + '\0';
+      EXPECT_TRUE(recorder
+                      ->entity_label(UserAtTime{7, time}, 5,
+                                     {reinterpret_cast<const uint8_t*>(label.data()), label.size()})
+                      .ok());
+    }
+    EXPECT_TRUE(recorder->close().ok());
+    return path;
+  }
+
   std::filesystem::path dir_;
 };
+
+TEST_F(StackedRecordingTest, ATrackDescribedAlikeInLaterFilesIsReachedThroughTheFirstHandle) {
+  const std::vector<std::string> paths{record_labels("a.tamsil", {10, 20}),
+                                       record_labels("b.tamsil", {30}),
+                                       record_labels("c.tamsil", {40, 50})};
+  auto replay = MultiReplay::open(paths).value();
+  std::vector<DescriptorItem> descriptions;
+  FunctionHandler handler([&](const ReplayItem& item) -> Status {
+    if (const auto* d = std::get_if<DescriptorItem>(&item)) descriptions.push_back(*d);
+    return ok_status();
+  });
+  ASSERT_TRUE(replay->read_incremental(&handler).ok());
+  // Each file's description reaches the caller with its own handle; the
+  // later ones are marked as continuing the first.
+  ASSERT_EQ(descriptions.size(), 3u);
+  EXPECT_FALSE(descriptions[0].continues_track);
+  EXPECT_TRUE(descriptions[1].continues_track);
+  EXPECT_TRUE(descriptions[2].continues_track);
+  const TrackHandle first = descriptions[0].handle;
+
+  std::vector<TrackHandle> found;
+  replay->find_descriptors("entity", "label", 5, 7, found);
+  ASSERT_EQ(found.size(), 1u) << "listed once, as the first file's track";
+  EXPECT_EQ(found[0], first);
+
+  const TimeRange all{std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()};
+  const TrackHandle just_first[] = {first};
+  EXPECT_EQ(replay->count_in_range(just_first, all).value(), 5u);
+  const TrackHandle first_and_later[] = {first, descriptions[2].handle};
+  EXPECT_EQ(replay->count_in_range(first_and_later, all).value(), 5u)
+      << "a continuation named beside its first track counts once";
+  const TrackHandle just_later[] = {descriptions[2].handle};
+  EXPECT_EQ(replay->count_in_range(just_later, all).value(), 2u);
+
+  const size_t slot = first.size_of;
+  std::vector<TrackHandle> out_handles(6);
+  std::vector<int64_t> out_times(6);
+  std::vector<uint8_t> out_bytes(6 * slot);
+  ASSERT_EQ(replay->query_range(just_first, {15, 45}, out_handles, out_times, out_bytes).value(),
+            3u);
+  EXPECT_EQ(std::vector<int64_t>(out_times.begin(), out_times.begin() + 3),
+            (std::vector<int64_t>{20, 30, 40}));
+
+  // The payloads of every file, through the first handle.
+  for (const int64_t time : {10, 30, 50}) {
+    SCOPED_TRACE(time);
+    const std::string expected = "t" + std::to_string(time) + '\0';
+    const uint64_t length = replay->payload_length(first, time, 0).value();
+    ASSERT_EQ(length, expected.size());
+    std::vector<uint8_t> bytes(length);
+    ASSERT_TRUE(replay->read_payload(first, time, 0, bytes).ok());
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
+  }
+  EXPECT_FALSE(replay->payload_length(first, 35, 0).ok());
+  std::vector<uint8_t> none(3);
+  EXPECT_EQ(replay->read_payload(first, 35, 0, none).error().message(),
+            "No payload header found for query.");
+}
+
+TEST_F(StackedRecordingTest, TracksOfOneFileDescribedAlikeStayApart) {
+  const std::string path = (dir_ / "twice.tamsil").string();
+  {
+    auto recorder =
+        WorldRecorder::create(FileSink::create(path).value(), storage_profile()).value();
+    const Descriptor request{"physio", "rate", 0, 7, 4, WellKnownType_F32};
+    const uint8_t bytes[4] = {};
+    for (const int64_t time : {1, 2}) {
+      const TrackHandle track = recorder->generic_descriptor(request).value();
+      const int64_t times[] = {time};
+      ASSERT_TRUE(recorder->generic_data(track, times, bytes).ok());
+    }
+    ASSERT_TRUE(recorder->close().ok());
+  }
+  const std::vector<std::string> paths{path, path};
+  auto replay = MultiReplay::open(paths).value();
+  std::vector<DescriptorItem> descriptions;
+  FunctionHandler handler([&](const ReplayItem& item) -> Status {
+    if (const auto* d = std::get_if<DescriptorItem>(&item)) descriptions.push_back(*d);
+    return ok_status();
+  });
+  ASSERT_TRUE(replay->read_incremental(&handler).ok());
+  ASSERT_EQ(descriptions.size(), 4u);
+  // The second file's two tracks continue the first file's first track once:
+  // only one track of a file joins a group.
+  EXPECT_EQ((std::vector<bool>{descriptions[0].continues_track, descriptions[1].continues_track,
+                               descriptions[2].continues_track, descriptions[3].continues_track}),
+            (std::vector<bool>{false, false, true, false}));
+  std::vector<TrackHandle> found;
+  replay->find_descriptors("physio", "rate", 0, 7, found);
+  ASSERT_EQ(found.size(), 3u);
+  const TimeRange all{std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()};
+  const TrackHandle first[] = {found[0]};
+  EXPECT_EQ(replay->count_in_range(first, all).value(), 2u) << "time 1 of each file";
+}
 
 TEST_F(StackedRecordingTest, SameUserAndChannelAnswersOverBothFiles) {
   const std::vector<std::string> paths{

@@ -63,6 +63,14 @@ class FakeTrackWriter final : public TrackWriter {
     calls += 'S';
     return ok_status();
   }
+  Status push_samples(TrackHandle handle, std::span<const int64_t> times,
+                      std::span<const uint8_t> data) override {
+    const size_t size = times.empty() ? 0 : data.size() / times.size();
+    for (size_t i = 0; i < times.size(); ++i) {
+      TAMSIL_TRY(push_sample(handle, times[i], data.subspan(i * size, size)));
+    }
+    return ok_status();
+  }
   Status write_record_now(TrackHandle handle, int64_t time, uint8_t index,
                           std::span<const uint8_t> bytes, bool compress) override {
     if (payload_calls_++ == fail_payload)

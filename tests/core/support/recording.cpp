@@ -137,6 +137,20 @@ ArrayRecord Recording::samples_of(TrackHandle handle) const {
     out.times.insert(out.times.end(), array.times.begin(), array.times.end());
     out.data.insert(out.data.end(), array.data.begin(), array.data.end());
   }
+  const size_t size = handle.size_of;
+  for (const BlockRecord& block : blocks) {
+    // Keys, times and the data of each key's elements are in one order.
+    size_t offset = 0;
+    for (size_t i = 0; i < block.keys.size(); ++i) {
+      const size_t key_size = block.keys[i].size_of;
+      if (block.keys[i] == handle) {
+        out.times.push_back(block.times[i]);
+        out.data.insert(out.data.end(), block.data.begin() + offset,
+                        block.data.begin() + offset + size);
+      }
+      offset += key_size;
+    }
+  }
   return out;
 }
 

@@ -41,7 +41,7 @@ struct Recording {
 
   // The descriptions of (cls, prop), in stream order.
   std::vector<DescriptorRecord> tracks_of(std::string_view cls, std::string_view prop) const;
-  // The arrays of `handle`, concatenated.
+  // The samples of `handle`: those of its arrays, then those of the blocks.
   ArrayRecord samples_of(TrackHandle handle) const;
 };
 
