@@ -81,16 +81,17 @@ static int record_session(WorldWriter* w, unsigned* samples) {
     Vector3f32 eye = {0.0f, 1.6f, 0.0f};
     CameraPose head = {matrix4_from_translation_rotation(&eye, &turn)};
 
-    /* The eyes look down at the cup's starting place. */
-    CombinedGaze combined = {{{0.0f, 0.0f, 0.0f}, {0.0f, -0.4f, -1.0f}}};
-    BinocularGaze binocular = {{{-0.032f, 0.0f, 0.0f}, {0.02f, -0.4f, -1.0f}},
-                               {{0.032f, 0.0f, 0.0f}, {-0.02f, -0.4f, -1.0f}}};
+    /* The eyes look down at the cup's starting place, ahead of the head: the
+     * camera looks along +z, and the gaze rays are in the head's space. */
+    CombinedGaze combined = {{{0.0f, 0.0f, 0.0f}, {0.0f, -0.4f, 1.0f}}};
+    BinocularGaze binocular = {{{-0.032f, 0.0f, 0.0f}, {0.02f, -0.4f, 1.0f}},
+                               {{0.032f, 0.0f, 0.0f}, {-0.02f, -0.4f, 1.0f}}};
 
     ObjectPose objects[2];
     objects[0].object_id = 7; /* the cup slides along x */
-    objects[0].frame_transform.local_to_world_matrix = matrix4_from_translation(t, 1.0f, -1.5f);
+    objects[0].frame_transform.local_to_world_matrix = matrix4_from_translation(t, 1.0f, 1.5f);
     objects[1].object_id = 8; /* a table that stays put */
-    objects[1].frame_transform.local_to_world_matrix = matrix4_from_translation(0.0f, 0.7f, -1.5f);
+    objects[1].frame_transform.local_to_world_matrix = matrix4_from_translation(0.0f, 0.7f, 1.5f);
     SliceObjectPose poses = {objects, 2};
 
     ColliderPose box_pose = {70, {objects[0].frame_transform.local_to_world_matrix}};
@@ -103,6 +104,10 @@ static int record_session(WorldWriter* w, unsigned* samples) {
     if (!check(world_writer_collider_poses(w, at, box_poses), "collider pose")) return 0;
     if (!check(world_writer_handle_io(w), "handle io")) return 0;
     *samples += 6;
+    /* A file recorder keeps samples in memory until they are flushed: once a
+     * second bounds what a crash would lose and what the recorder holds, for
+     * a few percent more bytes in the file. */
+    if ((i + 1) % 90 == 0 && !check(world_writer_flush(w), "flush")) return 0;
   }
   return check(world_writer_flush(w), "flush");
 }
@@ -150,9 +155,8 @@ static int replay_file(const char* path) {
       const Matrix4f32* m = &head.values.data[0].camera_to_world_matrix;
       printf("  head");
       print_position(head.times.data[0], m);
-      /* The camera looks along its negative z axis (the third column). */
-      printf("  head looks along (%.3f, %.3f, %.3f)\n", 0.0f - m->m[8], 0.0f - m->m[9],
-             0.0f - m->m[10]);
+      /* The camera looks along its z axis (the third column). */
+      printf("  head looks along (%.3f, %.3f, %.3f)\n", m->m[8], m->m[9], m->m[10]);
     }
 
     OptionTimeValueCombinedGaze combined = world_reader_latest_gaze_combined_for(reader, all);

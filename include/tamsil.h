@@ -13,8 +13,22 @@
  *   both ends.
  * - Functions that can fail return an Error code; the details of a failure are
  *   queued in the log (see init_logging and process_log_messages).
- * - The library starts no threads and takes no locks of its own except the one
- *   of the log queue; a handle serves one thread at a time.
+ * - The library never converts units. Positions and sizes are in one unit of
+ *   the caller's choice (metres are usual), used alike in every record; a
+ *   field whose name carries a unit (distance_m, left_mm) is in that unit.
+ *
+ * Threads: the library starts no threads and takes no lock of its own except
+ * the one of the log queue. Different handles may be used on different
+ * threads at once; one handle must not be used by two threads at once, and
+ * world_view_scrub_to uses its reader as well as its view. init_logging and
+ * process_log_messages may be called from any thread at any time. Callbacks
+ * run on the thread of the call that makes them.
+ *
+ * Memory: a file or callback recorder holds its samples until it writes them
+ * (see world_writer_from_uri); a socket recorder also keeps what it has sent,
+ * up to 512 MiB, for clients that connect later; a reader keeps every sample
+ * it has read until it is destroyed; the log queue keeps every record until
+ * process_log_messages drains it, so drain it regularly.
  */
 #ifndef TAMSIL_H
 #define TAMSIL_H
@@ -262,6 +276,12 @@ typedef struct UserInTimeRange {
 /* Gaze records (in the eye tracker's local space)                          */
 /* ------------------------------------------------------------------------ */
 
+/* Rays and positions of the gaze records are in the headset's own space: the
+ * eye tracker's local space, whose origin is the reference point between the
+ * eyes, which CameraPose.camera_to_world_matrix places in the world. The
+ * reader returns them as recorded; world_view_gaze_binocular with
+ * CoordinateSystem_World carries them into world space by that matrix. */
+
 typedef struct EyeTrackerDeviceTimestamp {
   uint64_t time_stamp;
 } EyeTrackerDeviceTimestamp;
@@ -309,7 +329,9 @@ typedef struct EntrancePupilData {
 /* Scene records                                                            */
 /* ------------------------------------------------------------------------ */
 
-/* Local-to-world transform of the camera between both eyes (the head). */
+/* Local-to-world transform of the camera between both eyes (the head). Its
+ * local space is left-handed, and its z axis points forward, away from the
+ * user: the camera looks along +z. */
 typedef struct CameraPose {
   Matrix4f32 camera_to_world_matrix;
 } CameraPose;
@@ -372,12 +394,19 @@ TAMSIL_ENUM(ShapeType){
  * points[0] to points[1]; a triangle's corners; an AABB with its centre at
  * points[0] and its full extent along x, y and z in points[1]; a sphere with
  * its centre at points[0], whose radius the gaze hit test takes from
- * points[1].x. */
+ * points[1].x. The points are in the local space of the collider or gizmo
+ * that carries the shape, so its pose places the box (rotated and scaled
+ * with it) and the sphere in the world: an "AABB" is aligned with its
+ * collider's axes, not the world's. Only boxes and spheres can be hit by
+ * world_view_looked_at. */
 typedef struct Shape {
   ShapeType shape_type;
   Point3f32 points[3];
 } Shape;
 
+/* A collider's geometry, and the object it belongs to: object_id is how a
+ * collider id that world_view_looked_at returns leads to an object (and to
+ * the entity label recorded for that object's id). */
 typedef struct ColliderShape {
   uint64_t collider_id;
   uint64_t object_id;
@@ -478,7 +507,10 @@ TAMSIL_ENUM(FrameType){
     FrameType_DependsOnPrior = 3,
 };
 
-/* rendered_time: microseconds of the game engine when the frame was taken. */
+/* rendered_time: microseconds of the game engine when the frame was taken;
+ * the frame is stored, and found by the video queries, at this time.
+ * depends_on: for a DependsOnPrior frame, the frame_id of its track's latest
+ * KeyFrame or Init (not of the previous frame); is_some 0 for the others. */
 typedef struct FrameMeta {
   FrameType frame_type;
   uint32_t frame_id;
@@ -663,7 +695,9 @@ TAMSIL_API Quaternionf32 quaternion_from_angle_axis(float angle_deg, const Vecto
 /* Creates a recorder from a URI. A URI without ':' or with a '/' or '\' is a
  * path: the file is created (or truncated) and samples are written when
  * world_writer_flush or world_writer_destroy is called, or once one track has
- * gathered 8 MiB. Any other URI is a socket address to listen on (an IPv4
+ * gathered 8 MiB. A file name that holds a ':' (such as an ISO time stamp)
+ * is therefore taken as a socket address unless it has a '/' or '\': write
+ * it as ./2024-05-01T10:00.tamsil. Any other URI is a socket address to listen on (an IPv4
  * address and port such as 127.0.0.1:6677, or a bracketed IPv6 address and
  * port; host names are not resolved): the recorder serves one TCP client at a
  * time, which receives the whole stream from its first byte, and writes what
@@ -681,12 +715,28 @@ TAMSIL_API Error world_writer_from_callback(WorldWriter** context, DataCallback 
  * gathered 8 MiB. Call it regularly, such as once per frame. */
 TAMSIL_API Error world_writer_handle_io(WorldWriter* context) TAMSIL_NOEXCEPT;
 
-/* Writes every pending sample and flushes the sink. */
+/* Writes every pending sample and flushes the sink.
+ * Until then a file or callback recorder keeps the samples in memory: a
+ * crash loses everything not flushed, and memory grows with the session.
+ * Flushing once a second bounds both, for a stream about 6% larger (measured
+ * on 2 users at 90 Hz with 20 moving objects and a video: 8.7 MB for 60 s
+ * without flushing, 9.2 MB with; after 10 minutes 447 MB held without
+ * flushing, 1 MB with). Payloads (labels, images, meshes, video packets)
+ * are written at once whatever the flushing. */
 TAMSIL_API Error world_writer_flush(WorldWriter* context) TAMSIL_NOEXCEPT;
 
 /* The storing functions: one sample, or one sample per slice element in
- * order, of user.user_id at user.time. Time stamps must increase strictly per
- * record kind and user. A slice with a null data pointer is empty. */
+ * order, of user.user_id at user.time. A slice with a null data pointer is
+ * empty.
+ * Time stamps must not go back on a track: a track is one record kind of one
+ * user, and of one entity for the kinds that carry an id (an object, collider,
+ * gizmo, instance, mesh, entity label, image track or controller). A sample
+ * (or generic time, video frame or payload) earlier than the latest time
+ * already stored on its track, flushed or not, is refused: the call returns
+ * Error, logs "Time stamp T is earlier than L, the latest time already stored
+ * on this track", and stores nothing (of a slice, the elements before the
+ * refused one stay stored). An equal time is stored; the queries then answer
+ * with the sample stored later. */
 TAMSIL_API Error world_writer_frame_number(WorldWriter* context, UserAtTime user,
                                            const uint32_t* data) TAMSIL_NOEXCEPT;
 TAMSIL_API Error world_writer_headset_camera(WorldWriter* context, UserAtTime user,
@@ -742,8 +792,14 @@ TAMSIL_API Error world_writer_controller_button_state(WorldWriter* context, User
     TAMSIL_NOEXCEPT;
 TAMSIL_API Error world_writer_controller_poses(WorldWriter* context, UserAtTime user,
                                                SliceControllerPose slice) TAMSIL_NOEXCEPT;
-/* Stores one encoded video frame of user_id at frame_data->time; its packet
- * is written at once. A track's first frame must be its Init packet. */
+/* Stores one encoded video frame of user_id at
+ * frame_data->common_meta.rendered_time; its packet is written at once. A
+ * track's first frame must be its Init (the codec's initialisation packet,
+ * which is not a frame: the frame queries never return it, and
+ * world_reader_video_frame_init_packet does); a second Init is refused. A
+ * DependsOnPrior frame must name in depends_on the latest KeyFrame or Init
+ * of its track, else the Error "Index N not found in our map." (or "Missing
+ * depends-on." without one). */
 TAMSIL_API Error world_writer_video_frame(WorldWriter* context, uint64_t user_id,
                                           const VideoFrameDescriptor* frame_data, Sliceu8 data)
     TAMSIL_NOEXCEPT;
@@ -754,7 +810,9 @@ TAMSIL_API Error world_writer_generic_descriptor(WorldWriter* context, Descripto
                                                  TrackHandle* handle) TAMSIL_NOEXCEPT;
 
 /* Stores one sample of handle's track per element of times: data holds
- * times.len samples of the track's element size, back to back. */
+ * times.len samples of the track's element size, back to back. All or
+ * nothing: the times must not decrease, nor start before the track's latest
+ * one. */
 TAMSIL_API Error world_writer_generic_data(WorldWriter* context, TrackHandle handle,
                                            Slicei64 times, const void* data) TAMSIL_NOEXCEPT;
 
@@ -773,7 +831,11 @@ TAMSIL_API Error world_reader_from_connector(WorldReader** context, WorldConnect
     TAMSIL_NOEXCEPT;
 
 /* Reads every complete record that is available now. Data decoded before a
- * failure stays available. */
+ * failure stays available.
+ * From a file (or stacked files) the first call reads the file to the end it
+ * has then; later calls read nothing, also when the file has grown since: to
+ * follow a recording while it is made, read it over TCP from a socket
+ * recorder. Over TCP each call reads what has arrived since the last one. */
 TAMSIL_API Error world_reader_read_incremental(WorldReader* context) TAMSIL_NOEXCEPT;
 
 /* Sets the function that the queries call, with error_ctx, when they fail
@@ -784,7 +846,11 @@ TAMSIL_API void world_reader_set_error_callback(WorldReader* context, ErrorCallb
 /* Results returned by pointer (slices, strings and the arrays inside the
  * elements) stay valid until the next query on the same reader, except
  * world_reader_recording_information and world_reader_set_error_callback,
- * which keep them. */
+ * which keep them. The reason: every query (and world_reader_read_incremental)
+ * builds its results in one scratch area of the reader, which it empties
+ * first. A result read after the next query shows that query's data, or
+ * memory already given back when the results were large: copy what you
+ * keep. */
 
 TAMSIL_API SliceTrackedData world_reader_tracked_data(WorldReader* context, uint64_t user)
     TAMSIL_NOEXCEPT;
@@ -861,7 +927,14 @@ TAMSIL_API OptionVideoFrame world_reader_video_frame_init_packet(WorldReader* co
 
 /* Generic tracks: find a track by its description, count its samples in a
  * range, and copy them (times.len samples at most; data holds times.len
- * elements of handle.size_of bytes). */
+ * elements of handle.size_of bytes). In a recording stacked from several
+ * files (or with a companion file), the tracks that the files describe alike
+ * (class, property, entity, user, element size and type) are one track: one
+ * handle, listed once by world_reader_tracked_well_knowns, whose samples come
+ * file by file in the files' order. The well-known tracks are found the same
+ * way by their class and property, such as "video" and "frame" (entity 2 for
+ * VideoTrack_RenderedGame, 1 otherwise; 40-byte elements), which gives the
+ * times of every stored video frame. */
 TAMSIL_API Error world_reader_generic_descriptor(WorldReader* context, const char* cls,
                                                  const char* prop, uint64_t id, uint64_t user,
                                                  TrackHandle* handle) TAMSIL_NOEXCEPT;
@@ -874,6 +947,9 @@ TAMSIL_API Error world_reader_generic_data(WorldReader* context, TrackHandle han
 
 TAMSIL_API RecordingInformation world_reader_recording_information(const WorldReader* context)
     TAMSIL_NOEXCEPT;
+/* The time stamps of the user's samples of one kind, ascending, each once.
+ * TrackedData_Videos gives none: list video frame times with the generic
+ * queries above. */
 TAMSIL_API Slicei64 world_reader_track_times(WorldReader* context, uint64_t user_id,
                                             TrackedData times) TAMSIL_NOEXCEPT;
 
@@ -895,6 +971,10 @@ TAMSIL_API Error world_view_scrub_to(WorldView* context, WorldReader* reader, in
 /* The view's results stay valid until the next call on the view. */
 TAMSIL_API SliceColliderPose world_view_collider_poses(WorldView* context) TAMSIL_NOEXCEPT;
 TAMSIL_API SliceEntityLabel world_view_entity_labels(WorldView* context) TAMSIL_NOEXCEPT;
+/* CoordinateSystem_Head: the rays as recorded, in the headset's space (see
+ * the gaze records). CoordinateSystem_World: each ray carried into world
+ * space by the camera pose shown (origin with w = 1, direction with w = 0,
+ * not normalised); absent when the view shows no camera pose. */
 TAMSIL_API OptionBinocularGaze world_view_gaze_binocular(WorldView* context,
                                                         CoordinateSystem system) TAMSIL_NOEXCEPT;
 TAMSIL_API OptionPupilSizeAbsolute world_view_gaze_pupil_size(WorldView* context) TAMSIL_NOEXCEPT;
@@ -904,7 +984,15 @@ TAMSIL_API OptionEntrancePupilData world_view_gaze_entrance_pupil(WorldView* con
     TAMSIL_NOEXCEPT;
 TAMSIL_API Optionu32 world_view_frame_number(WorldView* context) TAMSIL_NOEXCEPT;
 
-/* The ids of the colliders that the gaze rays of with_eye hit. */
+/* The ids of the colliders that the gaze rays of with_eye hit, each once, in
+ * no defined order. The view holds a collider when both its pose and its
+ * geometry were recorded up to the view's moment; each eye's world ray is
+ * carried into the collider's space by the inverse of its pose and tested
+ * against its box or sphere (a pose that cannot be inverted is skipped).
+ * To name what was looked at: the collider's ColliderShape.object_id (from
+ * world_reader_latest_collider_geometries_for) is its object, and the
+ * object's label is the entity label recorded with that id (meta.entity of
+ * world_view_entity_labels). */
 TAMSIL_API Sliceu64 world_view_looked_at(WorldView* context, LookedAtWith with_eye)
     TAMSIL_NOEXCEPT;
 

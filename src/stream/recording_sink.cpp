@@ -1,5 +1,7 @@
 #include "stream/recording_sink.hpp"
 
+#include <string>
+
 #include "common/log.hpp"
 #include "platform/socket_address.hpp"
 #include "stream/file_sink.hpp"
@@ -23,7 +25,13 @@ Result<RecordingSink> open_recording_sink(std::string_view uri) {
     return RecordingSink{TAMSIL_TRY(FileSink::create(uri)), false};
   }
   const std::optional<platform::SocketAddress> address = platform::SocketAddress::parse(uri);
-  if (!address) return Error::message(platform::SocketAddress::parse_error(uri));
+  if (!address) {
+    // Most often a file name with a ':' in it, such as a time stamp.
+    return Error::message(platform::SocketAddress::parse_error(uri) +
+                          "; to write a file whose name holds a ':', give it a directory, such "
+                          "as ./" +
+                          std::string(uri));
+  }
   TAMSIL_LOG(LogLevel_Info, "Writing to socket address ", address->to_string());
   return RecordingSink{TAMSIL_TRY(StreamServer::create(*address, StreamServer::kDefaultThreshold)),
                        true};

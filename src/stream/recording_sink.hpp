@@ -4,7 +4,8 @@
 // The URI rule: a text without ':', or with a '/' or '\' anywhere, is a path
 // of a file (created, or truncated when it exists); any other text is a
 // socket address (an IPv4 or bracketed IPv6 address with a port) to listen
-// on, and a text that does not parse as one is the error. Opening logs
+// on, and a text that does not parse as one is the error (with a hint to
+// write a file name holding a ':' as ./NAME). Opening logs
 // "Writing to path " + the URI, then which kind of sink it became.
 #pragma once
 

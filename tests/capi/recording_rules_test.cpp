@@ -339,4 +339,52 @@ TEST_F(RecordingRules, TracksDescribedDifferentlyStayApart) {
   EXPECT_EQ(count, 1u);
 }
 
+// ---------------------------------------------------------------------------
+// What the header tells callers to do
+
+TEST_F(RecordingRules, AFileNameWithAColonIsASocketAddressAndTheErrorSuggestsADirectory) {
+  const fs::path before = fs::current_path();
+  fs::current_path(dir_);
+  const char* name = "2024-05-01T10:00.tamsil";
+  LogCapture log(LogLevel_Error);
+  WorldWriter* writer = nullptr;
+  EXPECT_EQ(world_writer_from_uri(&writer, name), Error_Error);
+  EXPECT_EQ(writer, nullptr);
+  const std::vector<std::string> errors = log.messages_at(LogLevel_Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("Error in (world_writer_from_uri): Invalid socket address", 0), 0u)
+      << errors[0];
+  const std::string hint = "give it a directory, such as ./" + std::string(name);
+  EXPECT_NE(errors[0].find(hint), std::string::npos) << errors[0];
+  // The suggested form is a path.
+  EXPECT_EQ(world_writer_from_uri(&writer, ("./" + std::string(name)).c_str()), Error_Ok);
+  EXPECT_EQ(world_writer_destroy(&writer), Error_Ok);
+  EXPECT_TRUE(fs::exists(dir_ / name));
+  fs::current_path(before);
+}
+
+TEST_F(RecordingRules, VideoFrameTimesAreListedThroughTheGenericQueries) {
+  const uint8_t packet[2] = {7, 7};
+  const std::string path = record("video.tamsil", [&](WorldWriter* w) {
+    const VideoFrameDescriptor frames[] = {
+        video_frame(FrameType_Init, 0, 5), video_frame(FrameType_KeyFrame, 1, 10),
+        video_frame(FrameType_DependsOnPrior, 2, 20), video_frame(FrameType_DependsOnPrior, 3, 30)};
+    for (const VideoFrameDescriptor& frame : frames) {
+      ASSERT_EQ(world_writer_video_frame(w, kUser, &frame, Sliceu8{packet, 2}), Error_Ok);
+    }
+  });
+  WorldReader* reader = read_file(path);
+  EXPECT_EQ(world_reader_track_times(reader, kUser, TrackedData_Videos).len, 0u);
+  TrackHandle frames{};
+  ASSERT_EQ(world_reader_generic_descriptor(reader, "video", "frame", 2, kUser, &frames), Error_Ok);
+  EXPECT_EQ(frames.size_of, 40);
+  int64_t times[4] = {};
+  std::vector<uint8_t> elements(4 * frames.size_of);
+  ASSERT_EQ(world_reader_generic_data(reader, frames, INT64_MIN, INT64_MAX, SliceMuti64{times, 4},
+                                      elements.data()),
+            Error_Ok);
+  EXPECT_EQ(std::vector<int64_t>(times, times + 4), (std::vector<int64_t>{10, 20, 30, 0}))
+      << "the frames' rendered times; the Init packet is not a frame";
+}
+
 }  // namespace
