@@ -24,6 +24,7 @@
 #include <random>
 #include <vector>
 
+#include "common/math.hpp"
 #include "core/world_recorder.hpp"
 
 namespace {
@@ -64,6 +65,8 @@ void operator delete[](void* pointer, size_t) noexcept { counted_delete(pointer)
 namespace tamsil {
 namespace {
 
+using math::from_translation;
+
 constexpr int64_t kFrameStep = 11'111;  // 90 Hz in microseconds
 constexpr int64_t kSecond = 1'000'000;
 constexpr int kObjects = 20;
@@ -83,15 +86,6 @@ class CountingSink final : public ByteSink {
  private:
   uint64_t& bytes_;
 };
-
-Matrix4f32 translation(float x, float y, float z) {
-  Matrix4f32 m{};
-  m.m[0] = m.m[5] = m.m[10] = m.m[15] = 1.0f;
-  m.m[12] = x;
-  m.m[13] = y;
-  m.m[14] = z;
-  return m;
-}
 
 void must(const Status& status) {
   if (!status.ok()) std::abort();
@@ -141,7 +135,7 @@ uint64_t record_session(int64_t seconds, int64_t flush_every, int64_t& peak, int
       pitch += jitter(random);
       const Vector3f32 direction{std::sin(yaw), std::sin(pitch), std::cos(yaw) * std::cos(pitch)};
       must(recorder->record(at, FrameNumber{frame}));
-      must(recorder->record(at, CameraPose{translation(0.01f * yaw, 1.6f, 0.01f * pitch)}));
+      must(recorder->record(at, CameraPose{from_translation(0.01f * yaw, 1.6f, 0.01f * pitch)}));
       must(recorder->record(at, CombinedGaze{{{0, 0, 0}, direction}}));
       must(recorder->record(
           at, BinocularGaze{{{-0.032f, 0, 0}, direction}, {{0.032f, 0, 0}, direction}}));
@@ -149,10 +143,10 @@ uint64_t record_session(int64_t seconds, int64_t flush_every, int64_t& peak, int
       must(recorder->record(at, ConvergenceDistance{0.8f + pitch}));
       for (int i = 0; i < kObjects; ++i) {
         const float x = 0.1f * static_cast<float>(i) + 1e-7f * static_cast<float>(t % kSecond);
-        must(recorder->record(at,
-                              ObjectPose{static_cast<uint64_t>(i), {translation(x, 1.0f, -1.5f)}}));
         must(recorder->record(
-            at, ColliderPose{static_cast<uint64_t>(100 + i), {translation(x, 1.0f, -1.5f)}}));
+            at, ObjectPose{static_cast<uint64_t>(i), {from_translation(x, 1.0f, -1.5f)}}));
+        must(recorder->record(
+            at, ColliderPose{static_cast<uint64_t>(100 + i), {from_translation(x, 1.0f, -1.5f)}}));
       }
       if (t % kSecond < kFrameStep) {
         const float rate = 70.0f + jitter(random);

@@ -32,6 +32,19 @@ std::vector<int64_t> times_of(const TrackView<CombinedGaze>& view) {
   return {view.times.begin(), view.times.end()};
 }
 
+// Reads the whole replay and returns the descriptions it handed out (their
+// names are not kept).
+std::vector<DescriptorItem> read_descriptions(Replay& replay) {
+  std::vector<DescriptorItem> descriptions;
+  FunctionHandler handler([&](const ReplayItem& item) -> Status {
+    if (const auto* d = std::get_if<DescriptorItem>(&item)) descriptions.push_back(*d);
+    return ok_status();
+  });
+  EXPECT_TRUE(replay.read_incremental(&handler).ok());
+  for (DescriptorItem& d : descriptions) d.cls = d.prop = {};
+  return descriptions;
+}
+
 class StackedRecordingTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -78,12 +91,7 @@ TEST_F(StackedRecordingTest, ATrackDescribedAlikeInLaterFilesIsReachedThroughThe
                                        record_labels("b.tamsil", {30}),
                                        record_labels("c.tamsil", {40, 50})};
   auto replay = MultiReplay::open(paths).value();
-  std::vector<DescriptorItem> descriptions;
-  FunctionHandler handler([&](const ReplayItem& item) -> Status {
-    if (const auto* d = std::get_if<DescriptorItem>(&item)) descriptions.push_back(*d);
-    return ok_status();
-  });
-  ASSERT_TRUE(replay->read_incremental(&handler).ok());
+  const std::vector<DescriptorItem> descriptions = read_descriptions(*replay);
   // Each file's description reaches the caller with its own handle; the
   // later ones are marked as continuing the first.
   ASSERT_EQ(descriptions.size(), 3u);
@@ -147,12 +155,7 @@ TEST_F(StackedRecordingTest, TracksOfOneFileDescribedAlikeStayApart) {
   }
   const std::vector<std::string> paths{path, path};
   auto replay = MultiReplay::open(paths).value();
-  std::vector<DescriptorItem> descriptions;
-  FunctionHandler handler([&](const ReplayItem& item) -> Status {
-    if (const auto* d = std::get_if<DescriptorItem>(&item)) descriptions.push_back(*d);
-    return ok_status();
-  });
-  ASSERT_TRUE(replay->read_incremental(&handler).ok());
+  const std::vector<DescriptorItem> descriptions = read_descriptions(*replay);
   ASSERT_EQ(descriptions.size(), 4u);
   // The second file's two tracks continue the first file's first track once:
   // only one track of a file joins a group.
