@@ -356,10 +356,12 @@ TEST_F(RecordingRules, AFileNameWithAColonIsASocketAddressAndTheErrorSuggestsADi
       << errors[0];
   const std::string hint = "give it a directory, such as ./" + std::string(name);
   EXPECT_NE(errors[0].find(hint), std::string::npos) << errors[0];
-  // The suggested form is a path.
+#ifndef _WIN32
+  // The suggested form is a path (Windows allows no ':' in a file name).
   EXPECT_EQ(world_writer_from_uri(&writer, ("./" + std::string(name)).c_str()), Error_Ok);
   EXPECT_EQ(world_writer_destroy(&writer), Error_Ok);
   EXPECT_TRUE(fs::exists(dir_ / name));
+#endif
   fs::current_path(before);
 }
 
