@@ -15,8 +15,14 @@
 #endif
 
 #ifdef TAMSIL_FUZZ_COUNTS_HEAP
-#include <sanitizer/allocator_interface.h>
-#include <sanitizer/common_interface_defs.h>
+// The sanitizer runtime's own interface, declared here because gcc ships no
+// header for the allocator part of it.
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                              void (*free_hook)(const volatile void*));
+size_t __sanitizer_get_allocated_size(const volatile void* pointer);
+void __sanitizer_print_stack_trace();
+}
 #endif
 
 namespace tamsil_fuzz {
@@ -47,7 +53,7 @@ void on_malloc(const volatile void*, size_t size) {
 
 void on_free(const volatile void* pointer) {
   if (pointer == nullptr) return;
-  live.fetch_sub(static_cast<int64_t>(__sanitizer_get_allocated_size(const_cast<void*>(pointer))));
+  live.fetch_sub(static_cast<int64_t>(__sanitizer_get_allocated_size(pointer)));
 }
 
 bool install() { return __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free) != 0; }
