@@ -45,14 +45,18 @@ void ViewCore::scrub_to(ResultArena& scratch, ReaderCore& reader, int64_t time,
 
   const auto poses = query_latest_per_track(reader.cache<ColliderPose>(), scratch, range, user_);
   const auto shapes = query_latest_per_track(reader.cache<ColliderShape>(), scratch, range, user_);
+  // Each collider id names the first shape that carries it: the one a walk
+  // over the shapes in order would meet first.
+  for (size_t i = 0; i < shapes.size(); ++i)
+    first_shape_.try_emplace(shapes.records[i].collider_id, i);
   for (const ColliderPose& pose : poses.records) {
     if (colliders_.contains(pose.collider_id)) continue;
-    for (const ColliderShape& shape : shapes.records) {
-      if (shape.collider_id != pose.collider_id) continue;
-      colliders_.emplace(pose.collider_id, ColliderEntry{pose.collider_id, pose, shape.shape});
-      break;
-    }
+    const auto shape = first_shape_.find(pose.collider_id);
+    if (shape == first_shape_.end()) continue;
+    colliders_.emplace(pose.collider_id,
+                       ColliderEntry{pose.collider_id, pose, shapes.records[shape->second].shape});
   }
+  first_shape_.clear();
 }
 
 std::optional<BinocularGaze> ViewCore::gaze_binocular(uint32_t coordinate_system) const {

@@ -8,10 +8,11 @@
 // time stamps too); the user's entity labels up to t with copies of their
 // bytes; and the colliders that have both a pose and a shape up to t, each
 // pose joined with the first shape of its collider id (the first pose of an
-// id wins; a pose without a shape is left out). A label whose bytes cannot be
-// read is left out and its error passed to `report`. The view keeps copies of
-// all it shows and no link to the reader, and remembers neither t nor the
-// reader; the scratch arena holds nothing of the view afterwards.
+// id wins; a pose without a shape is left out), through one hash lookup per
+// pose. A label whose bytes cannot be read is left out and its error passed
+// to `report`. The view keeps copies of all it shows and no link to the
+// reader, and remembers neither t nor the reader; the scratch arena holds
+// nothing of the view afterwards.
 //
 // The single-value getters answer with the record of greatest time among the
 // channel's entries (the first of equal ones), or nothing. gaze_binocular in
@@ -107,6 +108,9 @@ class ViewCore {
   std::vector<Timed<uint32_t>> frame_numbers_;
   std::vector<ViewLabel> labels_;
   std::unordered_map<uint64_t, ColliderEntry, UserIdHash> colliders_;
+  // During a scrub: collider id -> position of its first shape in the shape
+  // query's result. Kept between scrubs for its room only.
+  std::unordered_map<uint64_t, size_t, UserIdHash> first_shape_;
   uint64_t user_;
 };
 

@@ -10,11 +10,16 @@
 
 #include "core/record_test_util.hpp"
 #include "core/support/session.hpp"
+#include "core/support/sink_log.hpp"
+#include "core/writer_core.hpp"
+#include "stream/format_id.hpp"
 
 namespace tamsil {
 namespace {
 
+using testing::logged_sink;
 using testing::record_session;
+using testing::SinkLog;
 using testing::zeroed;
 
 Matrix4f32 identity() {
@@ -182,6 +187,48 @@ TEST_F(ViewCoreTest, CollidersNeedAPoseAndAShapeUpToTheMoment) {
 
   scrub(5);
   EXPECT_TRUE(view_.collider_poses(arena_).empty());
+}
+
+// Tracks of another writer may file shapes under an entity that is not their
+// collider id, so two entries of the shape query can carry the same id: the
+// pose takes the first of them in the query's order. Collider 7 has a box
+// (under entity 5) and a sphere (under entity 6); the gaze passes beside the
+// box and through the sphere, so the looked-at test tells which was taken.
+TEST_F(ViewCoreTest, APoseTakesTheFirstShapeOfItsColliderId) {
+  SinkLog log;
+  {
+    std::unique_ptr<WriterCore> core =
+        WriterCore::create(logged_sink(log), storage_profile(), dialect_word()).value();
+    const auto push = [&](std::string_view cls, std::string_view prop, uint64_t entity,
+                          const auto& record) {
+      const uint16_t slot_size = channel_of<std::decay_t<decltype(record)>>().slot;
+      const TrackHandle track =
+          core->register_track(
+                  DescriptorSpec{cls, prop, entity, 1, WellKnownType_Unknown, slot_size})
+              .value();
+      std::vector<uint8_t> slot(slot_size);
+      ASSERT_TRUE(encode_record(record, slot).ok());
+      ASSERT_TRUE(core->push_sample(track, 10, slot).ok());
+    };
+    push("collider", "geometry", 5, collider_shape(7, ShapeType_AABB, {0, 0, 0}, {1, 1, 1}));
+    push("collider", "geometry", 6, collider_shape(7, ShapeType_Sphere, {0, 0, 0}, {1, 0, 0}));
+    push("collider", "pose", 7, collider_pose(7, identity()));
+    push("camera", "pose", 0, camera(identity()));
+    const Rayf32 beside_the_box = ray({0.8f, 0, -5}, {0, 0, 1});
+    push("gaze", "binocular", 0, gaze(beside_the_box, beside_the_box));
+    ASSERT_TRUE(core->close().ok());
+  }
+  reader_ = std::make_unique<ReaderCore>(testing::replay_of(log.bytes));
+  ASSERT_TRUE(reader_->read_incremental().ok());
+  const auto shapes =
+      query_latest_per_track(reader_->cache<ColliderShape>(), arena_, TimeRange{0, 20}, 1);
+  ASSERT_EQ(shapes.size(), 2u);
+  const bool sphere_first = shapes.records[0].shape.shape_type == ShapeType_Sphere;
+
+  scrub(20);
+  ASSERT_EQ(view_.collider_poses(arena_).size(), 1u);
+  const auto looked = view_.looked_at(arena_, LookedAtWith_EitherEye);
+  EXPECT_EQ(looked.size(), sphere_first ? 1u : 0u);
 }
 
 TEST_F(ViewCoreTest, LookedAtByEachEye) {
