@@ -1,6 +1,10 @@
 #include "stream/inventory.hpp"
 
+#include <xxhash.h>
+
 #include <algorithm>
+
+#include "stream/endian.hpp"
 
 namespace tamsil {
 
@@ -20,6 +24,27 @@ void Inventory::push_chunk(const ChunkEntry& entry) {
 const std::vector<ChunkEntry>* Inventory::chunks_of(const TrackHandle& handle) const {
   const auto found = chunks_.find(handle);
   return found == chunks_.end() ? nullptr : &found->second;
+}
+
+size_t PayloadKeyHash::operator()(const PayloadKey& key) const {
+  uint8_t bytes[17];
+  store_le(bytes, handle_to_u64(key.handle));
+  store_le(bytes + 8, key.time);
+  bytes[16] = key.index;
+  return static_cast<size_t>(XXH64(bytes, sizeof bytes, 0));
+}
+
+void Inventory::push_payload(const PayloadEntry& entry) {
+  payloads_.push_back(entry);
+  const PayloadHeader& header = entry.header;
+  payload_index_.try_emplace(PayloadKey{header.handle, header.time, header.index},
+                             payloads_.size() - 1);
+}
+
+const PayloadEntry* Inventory::find_payload(const TrackHandle& handle, int64_t time,
+                                            uint8_t index) const {
+  const auto found = payload_index_.find(PayloadKey{handle, time, index});
+  return found == payload_index_.end() ? nullptr : &payloads_[found->second];
 }
 
 void Inventory::append_descriptors(std::span<const DescriptorRecord> records) {

@@ -5,6 +5,8 @@
 // stream header words and the read state. Entries appear in stream order and
 // are never removed, reordered or sorted. The queries answer from here and
 // load only the arrays or payload bytes the stored offsets point to.
+// Payloads are also indexed by (handle, time, index) as they are appended,
+// so that a payload lookup costs one hash lookup, not a walk of the list.
 //
 // The read state names the start of the record header of the last record that
 // was completely consumed; before the first one, nothing is consumed.
@@ -41,6 +43,22 @@ struct ReadState {
   uint64_t offset = 0;    // the last consumed record's header, when consumed
 };
 
+// What a payload query names: the payload's track, time and index.
+struct PayloadKey {
+  TrackHandle handle{};
+  int64_t time = 0;
+  uint8_t index = 0;
+
+  bool operator==(const PayloadKey& other) const {
+    return handle == other.handle && time == other.time && index == other.index;
+  }
+};
+
+// xxHash64 of the handle's u64 form, the time and the index.
+struct PayloadKeyHash {
+  size_t operator()(const PayloadKey& key) const;
+};
+
 class Inventory {
  public:
   static constexpr int64_t kInitialFirstTime = std::numeric_limits<int64_t>::max();
@@ -70,8 +88,13 @@ class Inventory {
   void push_block(const BlockEntry& entry) { blocks_.push_back(entry); }
   std::span<const BlockEntry> blocks() const { return blocks_; }
 
-  void push_payload(const PayloadEntry& entry) { payloads_.push_back(entry); }
+  // Appends the entry and indexes it under (handle, time, index) unless an
+  // earlier payload holds that key: the index keeps the first of equal keys.
+  void push_payload(const PayloadEntry& entry);
   std::span<const PayloadEntry> payloads() const { return payloads_; }
+  // The first payload with that handle, time and index, in stream order;
+  // null when there is none. One hash lookup.
+  const PayloadEntry* find_payload(const TrackHandle& handle, int64_t time, uint8_t index) const;
 
   // Appends the descriptions of one descriptors record; views into earlier
   // descriptions may move.
@@ -84,6 +107,8 @@ class Inventory {
   std::vector<BlockEntry> blocks_;
   std::vector<DescriptorRecord> descriptors_;
   std::vector<PayloadEntry> payloads_;
+  // (handle, time, index) -> position of the first payload with that key.
+  std::unordered_map<PayloadKey, size_t, PayloadKeyHash> payload_index_;
   int64_t first_time_ = kInitialFirstTime;
   int64_t last_time_ = kInitialLastTime;
   std::optional<uint64_t> stream_word_;

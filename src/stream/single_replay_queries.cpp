@@ -164,29 +164,20 @@ Result<uint64_t> SingleReplay::query_range(std::span<const TrackHandle> handles,
 
 namespace {
 
-const PayloadEntry* find_payload(const Inventory& inventory, const TrackHandle& handle,
-                                 int64_t time, uint8_t index) {
-  for (const PayloadEntry& entry : inventory.payloads()) {
-    const PayloadHeader& header = entry.header;
-    if (header.handle == handle && header.time == time && header.index == index) return &entry;
-  }
-  return nullptr;
-}
-
 Error no_payload() { return Error::message("No payload header found for query."); }
 
 }  // namespace
 
 Result<uint64_t> SingleReplay::read_payload(TrackHandle handle, int64_t time, uint8_t index,
                                             std::span<uint8_t> destination) {
-  const PayloadEntry* entry = find_payload(inventory_, handle, time, index);
+  const PayloadEntry* entry = inventory_.find_payload(handle, time, index);
   if (entry == nullptr) return no_payload();
   return read_payload_bytes(*source_, byte_pool_, *entry, destination);
 }
 
 Result<uint64_t> SingleReplay::payload_length(TrackHandle handle, int64_t time,
                                               uint8_t index) const {
-  const PayloadEntry* entry = find_payload(inventory_, handle, time, index);
+  const PayloadEntry* entry = inventory_.find_payload(handle, time, index);
   if (entry == nullptr) return no_payload();
   return uint64_t{entry->header.length};
 }

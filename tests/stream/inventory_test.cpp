@@ -91,6 +91,62 @@ TEST(InventoryTest, ChunksAreKeptPerTrackInStreamOrder) {
   EXPECT_EQ(inventory.chunks_of(flagged), nullptr) << "handles differ in any of their fields";
 }
 
+PayloadEntry payload(TrackHandle handle, int64_t time, uint8_t index, uint64_t offset) {
+  PayloadEntry entry;
+  entry.header.handle = handle;
+  entry.header.time = time;
+  entry.header.index = index;
+  entry.bytes_offset = offset;
+  return entry;
+}
+
+// The lookup keeps the first payload of each (handle, time, index), as a walk
+// of the list in stream order would find it; a key that differs in any one
+// field (the handle's size_of included) is another key.
+TEST(InventoryTest, PayloadsAreFoundByTheirFirstEntryPerKey) {
+  const TrackHandle a = make_handle(1, 16);
+  const TrackHandle a_other_size = make_handle(1, 20);
+  const TrackHandle b = make_handle(2, 16);
+  Inventory inventory;
+  inventory.push_payload(payload(a, 5, 0, 100));
+  inventory.push_payload(payload(a, 5, 1, 200));
+  inventory.push_payload(payload(a, 5, 0, 300));  // the same key again
+  inventory.push_payload(payload(b, 5, 0, 400));
+  inventory.push_payload(payload(a, -5, 0, 500));
+  inventory.push_payload(payload(a_other_size, 5, 0, 600));
+  inventory.push_payload(payload(b, 5, 0, 700));  // the same key again
+  EXPECT_EQ(inventory.payloads().size(), 7u) << "every entry is kept";
+
+  struct Case {
+    TrackHandle handle;
+    int64_t time;
+    uint8_t index;
+    uint64_t offset;  // 0: none
+  };
+  const Case cases[] = {
+      {a, 5, 0, 100},
+      {a, 5, 1, 200},
+      {b, 5, 0, 400},
+      {a, -5, 0, 500},
+      {a_other_size, 5, 0, 600},
+      {a, 5, 2, 0},
+      {a, 6, 0, 0},
+      {b, -5, 0, 0},
+      {make_handle(3, 16), 5, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.handle.id << "/" << c.handle.size_of << " at " << c.time
+                                    << " index " << int{c.index});
+    const PayloadEntry* found = inventory.find_payload(c.handle, c.time, c.index);
+    if (c.offset == 0) {
+      EXPECT_EQ(found, nullptr);
+    } else {
+      ASSERT_NE(found, nullptr);
+      EXPECT_EQ(found->bytes_offset, c.offset);
+    }
+  }
+}
+
 TEST(InventoryTest, RangeOverBlocks) {
   const Inventory inventory = with_blocks({{0, 9}, {10, 19}, {20, 29}});
   struct Case {
