@@ -25,7 +25,7 @@
  * run on the thread of the call that makes them.
  *
  * Memory: a file or callback recorder holds its samples until it writes them
- * (see world_writer_from_uri); a socket recorder also keeps what it has sent,
+ * (see world_writer_flush); a socket recorder also keeps what it has sent,
  * up to 512 MiB, for clients that connect later; a reader keeps every sample
  * it has read until it is destroyed; the log queue keeps every record until
  * process_log_messages drains it, so drain it regularly.
@@ -697,11 +697,13 @@ TAMSIL_API Quaternionf32 quaternion_from_angle_axis(float angle_deg, const Vecto
  * world_writer_flush or world_writer_destroy is called, or once one track has
  * gathered 8 MiB. A file name that holds a ':' (such as an ISO time stamp)
  * is therefore taken as a socket address unless it has a '/' or '\': write
- * it as ./2024-05-01T10:00.tamsil. Any other URI is a socket address to listen on (an IPv4
- * address and port such as 127.0.0.1:6677, or a bracketed IPv6 address and
- * port; host names are not resolved): the recorder serves one TCP client at a
- * time, which receives the whole stream from its first byte, and writes what
- * is pending on every world_writer_handle_io. */
+ * it as ./2024-05-01T10:00.tamsil. Any other URI is a socket address to
+ * listen on (an IPv4 address and port such as 127.0.0.1:6677, or a bracketed
+ * IPv6 address and port; host names are not resolved): the recorder serves
+ * one TCP client at a time, which receives the stream from its first byte
+ * (once more than 512 MiB were written, a client that connects later gets
+ * the header, every track description and the newer records only), and
+ * writes what is pending on every world_writer_handle_io. */
 TAMSIL_API Error world_writer_from_uri(WorldWriter** context, const char* uri) TAMSIL_NOEXCEPT;
 
 /* Creates a recorder that hands every write of its stream to callback, on the
