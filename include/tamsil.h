@@ -36,7 +36,20 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#if defined(__GNUC__) || defined(__clang__)
+/* TAMSIL_API marks the functions of the interface. On Windows a program that
+ * uses tamsil.dll imports them (__declspec(dllimport)); the DLL's own build
+ * defines TAMSIL_BUILDING_DLL to export them, and a program that links the
+ * library statically defines TAMSIL_STATIC, which drops both. Elsewhere they
+ * are the shared library's visible symbols. */
+#if defined(_WIN32)
+#if defined(TAMSIL_STATIC)
+#define TAMSIL_API
+#elif defined(TAMSIL_BUILDING_DLL)
+#define TAMSIL_API __declspec(dllexport)
+#else
+#define TAMSIL_API __declspec(dllimport)
+#endif
+#elif defined(__GNUC__) || defined(__clang__)
 #define TAMSIL_API __attribute__((visibility("default")))
 #else
 #define TAMSIL_API

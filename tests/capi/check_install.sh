@@ -3,7 +3,14 @@
 # Installs the build into a scratch prefix, then builds and runs a small C
 # program against the installed copy twice: through pkg-config and through
 # CMake's find_package.
+# For a cross build the environment names the target's C compiler (CC), the
+# CMake toolchain file (TOOLCHAIN) and the program that runs the target's
+# programs (RUN, such as wine); a Windows program finds the installed DLL,
+# which is copied beside it.
 set -eu
+cc=${CC:-cc}
+run=${RUN:-}
+toolchain=${TOOLCHAIN:-}
 build=$1
 consumer=$2
 work=$3
@@ -16,9 +23,29 @@ libdir=$(ls -d "$prefix"/lib*/pkgconfig | head -n1)
 libdir=$(dirname "$libdir")
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
 flags=$(pkg-config --cflags --libs tamsil)
-cc -std=c11 -pedantic -Wall -Wextra -Werror "$consumer/consumer.c" $flags -o "$work/consumer_pc"
-LD_LIBRARY_PATH="$libdir" "$work/consumer_pc"
+# The installed DLL beside a Windows program (none elsewhere).
+beside() {
+  for dll in "$prefix"/bin/*.dll; do
+    [ -e "$dll" ] && cp "$dll" "$1/"
+  done
+  return 0
+}
 
-cmake -S "$consumer" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" > "$work/configure.log"
+# A program's file: Windows compilers add ".exe".
+program() {
+  if [ -e "$1.exe" ]; then echo "$1.exe"; else echo "$1"; fi
+}
+
+$cc -std=c11 -pedantic -Wall -Wextra -Werror "$consumer/consumer.c" $flags -o "$work/consumer_pc"
+beside "$work"
+LD_LIBRARY_PATH="$libdir" $run "$(program "$work/consumer_pc")"
+
+if [ -n "$toolchain" ]; then
+  cmake -S "$consumer" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_FIND_ROOT_PATH="$prefix" > "$work/configure.log"
+else
+  cmake -S "$consumer" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" > "$work/configure.log"
+fi
 cmake --build "$work/cmake-build" > "$work/build.log"
-LD_LIBRARY_PATH="$libdir" "$work/cmake-build/consumer"
+beside "$work/cmake-build"
+LD_LIBRARY_PATH="$libdir" $run "$(program "$work/cmake-build/consumer")"

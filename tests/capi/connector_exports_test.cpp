@@ -1,15 +1,8 @@
 // The connector and stacked-file exports through the shared library. The
 // recordings are written byte by byte: the two header words and the end
 // record.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -23,6 +16,7 @@
 #include <vector>
 
 #include "capi/support/log_capture.hpp"
+#include "support/os_support.hpp"
 #include "tamsil.h"
 
 namespace {
@@ -204,7 +198,8 @@ TEST_F(ConnectorTest, MissingFileIsOneErrorLineFromTheFramesLogSite) {
   const std::string prefix = "Error in (world_connector_from_file): ";
   ASSERT_EQ(lines[0].message.rfind(prefix, 0), 0u) << lines[0].message;
   // The operating system's own text, without causes.
-  EXPECT_NE(lines[0].message.find(std::strerror(ENOENT), prefix.size()), std::string::npos)
+  EXPECT_NE(lines[0].message.find(tamsil_test::missing_file_text(), prefix.size()),
+            std::string::npos)
       << lines[0].message;
   EXPECT_EQ(lines[0].message.find("Caused by"), std::string::npos) << lines[0].message;
 
@@ -226,10 +221,13 @@ TEST_F(ConnectorTest, MissingFileIsOneErrorLineFromTheFramesLogSite) {
 
 TEST_F(ConnectorTest, PathsThatAreNoRecordingFileAreErrors) {
   std::filesystem::create_directory(at("dir.tamsil"));
-  ASSERT_EQ(::mkfifo(at("fifo.tamsil").c_str(), 0600), 0);
   const std::string directory = at("dir.tamsil");
   const std::string fifo = at("fifo.tamsil");
-  const char* const cases[] = {directory.c_str(), fifo.c_str(), "\xff\xfe.tamsil", nullptr};
+  std::vector<const char*> cases = {directory.c_str(), "\xff\xfe.tamsil", nullptr};
+  if (tamsil_test::has_fifos()) {
+    ASSERT_TRUE(tamsil_test::make_fifo(fifo));
+    cases.push_back(fifo.c_str());
+  }
   for (const char* path : cases) {
     SCOPED_TRACE(path == nullptr ? "null" : path);
     drain();
@@ -237,6 +235,54 @@ TEST_F(ConnectorTest, PathsThatAreNoRecordingFileAreErrors) {
     EXPECT_EQ(world_connector_from_file(&connector, path), Error_Error);
     EXPECT_EQ(connector, nullptr);
     expect_one_error_line("world_connector_from_file");
+  }
+  if (!tamsil_test::has_fifos())
+    GTEST_SKIP() << tamsil_test::kNoFifos << " (the other paths passed)";
+}
+
+// File names are UTF-8 on every OS: a recording written under a name with
+// characters beyond ASCII has that name on disk (not one in another code
+// page) and opens again.
+TEST_F(ConnectorTest, RecordingsKeepTheirUtf8Names) {
+  const std::string name = "caf\xC3\xA9-\xCE\xB4-\xE6\x97\xA5.tamsil";  // café-δ-日.tamsil
+  const std::string path = at("") + name;
+  WorldWriter* writer = nullptr;
+  ASSERT_EQ(world_writer_from_uri(&writer, path.c_str()), Error_Ok);
+  ASSERT_EQ(world_writer_destroy(&writer), Error_Ok);
+  const std::u8string utf8(name.begin(), name.end());
+  const std::filesystem::path on_disk = dir_ / std::filesystem::path(utf8);
+  ASSERT_TRUE(std::filesystem::exists(on_disk));
+  EXPECT_EQ(std::filesystem::file_size(on_disk), 21u) << "the header and the end record";
+  size_t entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+    const std::u8string found = entry.path().filename().u8string();
+    EXPECT_EQ(std::string(found.begin(), found.end()), name);
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1u);
+  WorldConnector* connector = nullptr;
+  ASSERT_EQ(world_connector_from_file(&connector, path.c_str()), Error_Ok);
+  expect_compatibility(connector, true);
+  EXPECT_EQ(world_connector_destroy(&connector), Error_Ok);
+}
+
+// The companion is found beside a recording without extension in a folder
+// with a dot in its name, whatever separators the path uses: this OS's own
+// (on Windows '\' after a drive prefix) or '/'. The incompatible companion
+// shows that it was merged.
+TEST_F(ConnectorTest, CompanionBesideARecordingInADottedFolder) {
+  const std::filesystem::path folder = dir_ / "dir.d";
+  std::filesystem::create_directory(folder);
+  write("dir.d/rec", recording());
+  write("dir.d/rec.x", recording({2, 0, 0}, {5, 0, 0}));
+  write("dir.x", recording());  // where a path cut at the folder's dot would look
+  const std::filesystem::path recording_path = folder / "rec";
+  for (const std::string& path : {recording_path.string(), recording_path.generic_string()}) {
+    SCOPED_TRACE(path);
+    WorldConnector* connector = nullptr;
+    ASSERT_EQ(world_connector_from_file(&connector, path.c_str()), Error_Ok);
+    expect_compatibility(connector, false);
+    EXPECT_EQ(world_connector_destroy(&connector), Error_Ok);
   }
 }
 
@@ -263,6 +309,7 @@ TEST_F(ConnectorTest, CompanionFileIsMergedSkippedOrIgnored) {
       {"recording is its own companion", "rec.x", Itself, true, true},
       {"recording a link to its companion", "rec.tamsil", Link, true, true},
   };
+  std::string skipped;  // the cases this OS cannot set up, and why
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(dir_);
@@ -287,15 +334,25 @@ TEST_F(ConnectorTest, CompanionFileIsMergedSkippedOrIgnored) {
         std::filesystem::create_directory(companion);
         break;
       case Fifo:
-        ASSERT_EQ(::mkfifo(companion.c_str(), 0600), 0);
+        if (!tamsil_test::has_fifos()) {
+          skipped += std::string("; ") + tamsil_test::kNoFifos;
+          continue;
+        }
+        ASSERT_TRUE(tamsil_test::make_fifo(companion));
         break;
       case Itself:
         write("rec.x", recording());
         break;
-      case Link:
+      case Link: {
         write("rec.x", recording());
-        std::filesystem::create_symlink(companion, at("rec.tamsil"));
+        std::error_code error;
+        std::filesystem::create_symlink(companion, at("rec.tamsil"), error);
+        if (error) {
+          skipped += std::string("; no symbolic link can be made here: ") + error.message();
+          continue;
+        }
         break;
+      }
     }
     if (c.companion != Itself && c.companion != Link) write(c.recording, recording());
 
@@ -317,6 +374,7 @@ TEST_F(ConnectorTest, CompanionFileIsMergedSkippedOrIgnored) {
     expect_compatibility(connector, c.compatible);
     EXPECT_EQ(world_connector_destroy(&connector), Error_Ok);
   }
+  if (!skipped.empty()) GTEST_SKIP() << "the other cases passed" << skipped;
 }
 
 // ---------------------------------------------------------------------------
@@ -477,45 +535,7 @@ void expect_this_librarys_versions(WorldConnector* connector) {
 }
 
 // A listening TCP socket on 127.0.0.1 with a port of the OS's choosing.
-class Listener {
- public:
-  Listener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    EXPECT_GE(fd_, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(::listen(fd_, 4), 0);
-    socklen_t length = sizeof address;
-    EXPECT_EQ(::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    uri_ = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-  }
-  ~Listener() {
-    if (peer_ >= 0) ::close(peer_);
-    if (fd_ >= 0) ::close(fd_);
-  }
-
-  const std::string& uri() const { return uri_; }
-
-  // Accepts the one client, waiting at most 2 s.
-  bool accept_client() {
-    pollfd ready{fd_, POLLIN, 0};
-    if (::poll(&ready, 1, 2000) != 1) return false;
-    peer_ = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    return peer_ >= 0;
-  }
-
-  bool send_all(const std::vector<uint8_t>& bytes) {
-    return ::send(peer_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
-           static_cast<ssize_t>(bytes.size());
-  }
-
- private:
-  int fd_ = -1;
-  int peer_ = -1;
-  std::string uri_;
-};
+using Listener = tamsil_test::TcpListener;
 
 // Polls the connection state with short sleeps, at most 2 s.
 bool headers_arrive(WorldConnector* connector) {
@@ -552,7 +572,9 @@ TEST_F(ConnectorTest, AddressesThatDoNotParseCreateNoMirror) {
 
 TEST_F(ConnectorTest, MirrorPathThatIsNotUtf8IsRefused) {
   Listener server;
-  const std::string mirror = at("\xff\xfe.tamsil");
+  // Appended as bytes: a path object would convert them (on Windows, into
+  // valid UTF-8 with a replacement character).
+  const std::string mirror = at("") + "\xff\xfe.tamsil";
   WorldConnector* connector = not_null<WorldConnector>();
   EXPECT_EQ(world_connector_from_network(&connector, server.uri().c_str(), mirror.c_str()),
             Error_Error);
@@ -590,19 +612,8 @@ TEST_F(ConnectorTest, HeadersFromTheServerReachTheConnectorAndTheMirror) {
   EXPECT_EQ(contents(mirror), header_only());
 }
 
-// A port on 127.0.0.1 that was free a moment ago: the OS picks it for a
-// socket that is closed again before its port is handed out.
-std::string free_loopback_uri() {
-  std::string uri;
-  {
-    Listener probe;
-    uri = probe.uri();
-  }
-  return uri;
-}
-
 TEST_F(ConnectorTest, AWritersSocketIsReadByANetworkConnector) {
-  const std::string uri = free_loopback_uri();
+  const std::string uri = tamsil_test::free_loopback_uri();
   WorldWriter* writer = nullptr;
   ASSERT_EQ(world_writer_from_uri(&writer, uri.c_str()), Error_Ok);
   WorldConnector* connector = nullptr;

@@ -1,10 +1,6 @@
 // The reader's exports through the shared library: sessions are recorded with
 // the writer's exports, opened with a connector and read back.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -20,6 +16,7 @@
 #include "capi/support/crafted_recording.hpp"
 #include "capi/support/log_capture.hpp"
 #include "capi/support/recorded_writes.hpp"
+#include "support/os_support.hpp"
 #include "tamsil.h"
 
 namespace {
@@ -235,7 +232,7 @@ class ReaderExports : public ::testing::Test {
   void SetUp() override {
     CallbackCalls::reset();
     dir_ = fs::temp_directory_path() /
-           ("tamsil_reader_" + std::to_string(::getpid()) + "_" +
+           ("tamsil_reader_" + std::to_string(tamsil_test::process_id()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
     path_ = (dir_ / "session.tamsil").string();
@@ -953,21 +950,8 @@ TEST_F(ReaderExports, NullReadersGiveNullPointerPassedOrEmptyResults) {
 // Network
 
 // A port on 127.0.0.1 that was free a moment ago.
-std::string free_loopback_uri() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  EXPECT_GE(fd, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  socklen_t length = sizeof address;
-  EXPECT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  ::close(fd);
-  return "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-}
-
 TEST_F(ReaderExports, ASocketWritersSamplesReachANetworkReader) {
-  const std::string uri = free_loopback_uri();
+  const std::string uri = tamsil_test::free_loopback_uri();
   WorldWriter* writer = nullptr;
   ASSERT_EQ(world_writer_from_uri(&writer, uri.c_str()), Error_Ok);
   WorldConnector* connector = nullptr;

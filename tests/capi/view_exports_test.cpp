@@ -1,7 +1,6 @@
 // The world-view exports through the shared library: a session recorded with
 // the writer exports into a file, read by a reader, shown by a view.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -13,6 +12,7 @@
 
 #include "capi/support/log_capture.hpp"
 #include "capi/support/recorded_writes.hpp"
+#include "support/os_support.hpp"
 #include "tamsil.h"
 
 namespace {
@@ -71,7 +71,7 @@ class ViewExports : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
-           ("tamsil_view_" + std::to_string(::getpid()) + "_" +
+           ("tamsil_view_" + std::to_string(tamsil_test::process_id()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
     path_ = (dir_ / "session.tamsil").string();

@@ -1,10 +1,5 @@
 // The writer's exports and the frames around them, through the shared
 // library's exported symbols.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,6 +10,7 @@
 #include <vector>
 
 #include "capi/support/log_capture.hpp"
+#include "support/os_support.hpp"
 #include "tamsil.h"
 
 namespace {
@@ -50,7 +46,7 @@ class WriterExports : public ::testing::Test {
   void SetUp() override {
     CallbackBytes::reset();
     dir_ = fs::temp_directory_path() /
-           ("tamsil_writer_" + std::to_string(::getpid()) + "_" +
+           ("tamsil_writer_" + std::to_string(tamsil_test::process_id()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
   }
@@ -115,7 +111,16 @@ TEST_F(WriterExports, APathWriterLogsItsUriAndWritesTheHeaderIntoTheFile) {
 TEST_F(WriterExports, RelativeAndBackslashUrisArePaths) {
   const fs::path before = fs::current_path();
   fs::current_path(dir_);
-  for (const char* uri : {"recording.tamsil", "C:\\data\\recording.tamsil"}) {
+#ifdef _WIN32
+  // On Windows "C:\data\recording.tamsil" is a path into C:\data, so a relative
+  // one with a backslash stands for it.
+  fs::create_directory(dir_ / "data");
+  const char* const with_backslash = "data\\recording.tamsil";
+#else
+  // Outside Windows a backslash is a character of a file name.
+  const char* const with_backslash = "C:\\data\\recording.tamsil";
+#endif
+  for (const char* uri : {"recording.tamsil", with_backslash}) {
     SCOPED_TRACE(uri);
     WorldWriter* w = nullptr;
     EXPECT_EQ(world_writer_from_uri(&w, uri), Error_Ok);
@@ -123,17 +128,6 @@ TEST_F(WriterExports, RelativeAndBackslashUrisArePaths) {
     EXPECT_EQ(fs::file_size(dir_ / uri), 21u);
   }
   fs::current_path(before);
-}
-
-bool ipv6_loopback_available() {
-  const int fd = ::socket(AF_INET6, SOCK_STREAM, 0);
-  if (fd < 0) return false;
-  sockaddr_in6 address{};
-  address.sin6_family = AF_INET6;
-  address.sin6_addr = in6addr_loopback;
-  const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return ok;
 }
 
 TEST_F(WriterExports, SocketWritersLogThePathLineThenTheParsedAddress) {
@@ -146,7 +140,7 @@ TEST_F(WriterExports, SocketWritersLogThePathLineThenTheParsedAddress) {
     EXPECT_EQ(world_writer_handle_io(writer_), Error_Ok);
     EXPECT_EQ(world_writer_destroy(&writer_), Error_Ok);
   }
-  if (!ipv6_loopback_available()) GTEST_SKIP() << "no IPv6 loopback here";
+  if (!tamsil_test::ipv6_loopback_available()) GTEST_SKIP() << "no IPv6 loopback here";
   LogCapture log(LogLevel_Info);
   ASSERT_EQ(world_writer_from_uri(&writer_, "[::1]:0"), Error_Ok);
   EXPECT_EQ(log.messages_at(LogLevel_Info),

@@ -475,6 +475,7 @@ TEST(WriterCoreFile, RecordingReachesTheFileOnClose) {
   ASSERT_TRUE(core->close().ok());
   std::ifstream in(path, std::ios::binary);
   const std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+  in.close();  // Windows removes no file that is open
   const Recording r = parse_recording(bytes);
   EXPECT_EQ(r.header, stream_header_bytes());
   EXPECT_EQ(r.kinds, "DAE");

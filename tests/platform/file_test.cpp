@@ -1,7 +1,6 @@
 #include "platform/file.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -10,6 +9,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "support/os_support.hpp"
 
 namespace tamsil::platform {
 namespace {
@@ -49,6 +50,29 @@ TEST_F(FileTest, WritesCreateAndTruncate) {
   EXPECT_EQ(contents(), "new");
   EXPECT_EQ(file.write_all(reinterpret_cast<const uint8_t*>(text.data()), 1).kind(),
             OsErrorKind::BadHandle);
+}
+
+// Bytes reach the disk as they are: no line ends are translated and no byte
+// ends the file early (as a C runtime's text mode would do).
+TEST_F(FileTest, BytesAreStoredAsTheyAre) {
+  std::vector<uint8_t> bytes = {'\r', '\n', '\n', 0x1A, '\r', 0, 0x1A, '\n'};
+  for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<uint8_t>(i));
+  File file;
+  ASSERT_TRUE(File::open_for_writing(path_, &file).ok());
+  ASSERT_TRUE(file.write_all(bytes.data(), bytes.size()).ok());
+  ASSERT_TRUE(file.close().ok());
+  EXPECT_EQ(std::filesystem::file_size(path_), bytes.size());
+  const std::string on_disk = contents();
+  EXPECT_EQ(std::vector<uint8_t>(on_disk.begin(), on_disk.end()), bytes);
+
+  ASSERT_TRUE(File::open_for_reading(path_, &file).ok());
+  std::vector<uint8_t> read(bytes.size() + 1);
+  size_t total = 0;
+  for (size_t count = 1; count > 0; total += count) {
+    ASSERT_TRUE(file.read_some(read.data() + total, read.size() - total, &count).ok());
+  }
+  read.resize(total);
+  EXPECT_EQ(read, bytes);
 }
 
 TEST_F(FileTest, MovingHandsTheDescriptorOver) {
@@ -100,8 +124,12 @@ TEST_F(FileTest, ReadsSeeksAndSizes) {
   ASSERT_TRUE(file.seek(100).ok());
   ASSERT_TRUE(file.read_some(bytes, sizeof bytes, &count).ok());
   EXPECT_EQ(count, 0u);
-  // A read-only file refuses writes.
-  EXPECT_EQ(file.write_all(bytes, 1).kind(), OsErrorKind::BadHandle);
+  // A read-only file refuses writes (POSIX: the descriptor is not open for
+  // writing; Windows: the handle has no write access).
+  const OsStatus refused = file.write_all(bytes, 1);
+  EXPECT_TRUE(refused.kind() == OsErrorKind::BadHandle ||
+              refused.kind() == OsErrorKind::AccessDenied)
+      << refused.code();
   EXPECT_TRUE(file.close().ok());
   EXPECT_EQ(file.read_some(bytes, 1, &count).kind(), OsErrorKind::BadHandle);
   EXPECT_EQ(file.seek(0).kind(), OsErrorKind::BadHandle);
@@ -115,13 +143,19 @@ TEST_F(FileTest, OnlyRegularFilesOpenForReading) {
             OsErrorKind::NotFound);
   EXPECT_EQ(File::open_for_reading(std::string("a\0b", 3), &file).kind(),
             OsErrorKind::InvalidArgument);
-  // A FIFO without a writer would block a plain open; it is refused at once.
+  // A device is no regular file.
+  EXPECT_EQ(File::open_for_reading(tamsil_test::null_device(), &file).kind(),
+            OsErrorKind::InvalidArgument);
+  EXPECT_FALSE(file.is_open());
+}
+
+// A FIFO without a writer would block a plain open; it is refused at once.
+TEST_F(FileTest, AFifoIsRefusedAtOnce) {
+  if (!tamsil_test::has_fifos()) GTEST_SKIP() << tamsil_test::kNoFifos;
   const std::string fifo = (dir_ / "fifo").string();
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_TRUE(tamsil_test::make_fifo(fifo));
+  File file;
   EXPECT_EQ(File::open_for_reading(fifo, &file).kind(), OsErrorKind::InvalidArgument);
-  if (std::filesystem::exists("/dev/null")) {
-    EXPECT_EQ(File::open_for_reading("/dev/null", &file).kind(), OsErrorKind::InvalidArgument);
-  }
   EXPECT_FALSE(file.is_open());
 }
 

@@ -1,12 +1,13 @@
 #include "platform/path.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+
+#include "support/os_support.hpp"
 
 namespace tamsil::platform {
 namespace {
@@ -29,23 +30,42 @@ class PathStatusTest : public ::testing::Test {
 TEST_F(PathStatusTest, TellsKindsAndIdentities) {
   { std::ofstream(at("a")) << "a"; }
   { std::ofstream(at("b")) << "b"; }
-  std::filesystem::create_symlink(at("a"), at("link"));
   std::filesystem::create_directory(at("dir"));
-  ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
 
-  PathStatus a, b, link, dir, fifo;
+  PathStatus a, again, b, dir;
   ASSERT_TRUE(stat_path(at("a"), &a).ok());
+  ASSERT_TRUE(stat_path(at("a"), &again).ok());
   ASSERT_TRUE(stat_path(at("b"), &b).ok());
-  ASSERT_TRUE(stat_path(at("link"), &link).ok());
   ASSERT_TRUE(stat_path(at("dir"), &dir).ok());
-  ASSERT_TRUE(stat_path(at("fifo"), &fifo).ok());
   EXPECT_TRUE(a.regular);
-  EXPECT_TRUE(link.regular) << "links are followed";
   EXPECT_FALSE(dir.regular);
-  EXPECT_FALSE(fifo.regular);
-  EXPECT_TRUE(a.same_file(link));
-  EXPECT_TRUE(a.same_file(a));
+  EXPECT_TRUE(a.same_file(again));
   EXPECT_FALSE(a.same_file(b));
+  EXPECT_FALSE(a.same_file(dir));
+  // Another spelling of the same path names the same file.
+  PathStatus dotted;
+  ASSERT_TRUE(stat_path((dir_ / "dir" / ".." / "a").string(), &dotted).ok());
+  EXPECT_TRUE(a.same_file(dotted));
+}
+
+TEST_F(PathStatusTest, LinksAreFollowed) {
+  { std::ofstream(at("a")) << "a"; }
+  std::error_code error;
+  std::filesystem::create_symlink(at("a"), at("link"), error);
+  if (error) GTEST_SKIP() << "no symbolic link can be made here: " << error.message();
+  PathStatus a, link;
+  ASSERT_TRUE(stat_path(at("a"), &a).ok());
+  ASSERT_TRUE(stat_path(at("link"), &link).ok());
+  EXPECT_TRUE(link.regular) << "links are followed";
+  EXPECT_TRUE(a.same_file(link));
+}
+
+TEST_F(PathStatusTest, AFifoIsNoRegularFile) {
+  if (!tamsil_test::has_fifos()) GTEST_SKIP() << tamsil_test::kNoFifos;
+  ASSERT_TRUE(tamsil_test::make_fifo(at("fifo")));
+  PathStatus fifo;
+  ASSERT_TRUE(stat_path(at("fifo"), &fifo).ok());
+  EXPECT_FALSE(fifo.regular);
 }
 
 TEST_F(PathStatusTest, FailuresAreKinds) {

@@ -141,6 +141,7 @@ TEST(SingleReplayTest, FromAFile) {
   Collector collector;
   ASSERT_TRUE((*replay)->read_incremental(&collector).ok());
   EXPECT_EQ(collector.items, builder.all_items());
+  replay->reset();  // Windows keeps a folder with an open file in it
 
   const auto directory = SingleReplay::open(dir.string());
   ASSERT_FALSE(directory.ok());

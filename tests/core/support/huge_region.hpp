@@ -4,23 +4,23 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+
+#include "support/os_support.hpp"
 
 namespace tamsil::testing {
 
 class HugeRegion {
  public:
   explicit HugeRegion(size_t size) : size_(size) {
-    void* p = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    EXPECT_NE(p, MAP_FAILED);
-    base_ = p == MAP_FAILED ? nullptr : p;
+    base_ = tamsil_test::reserve_address_space(size);
+    EXPECT_NE(base_, nullptr);
   }
   ~HugeRegion() {
-    if (base_ != nullptr) munmap(base_, size_);
+    if (base_ != nullptr) tamsil_test::release_address_space(base_, size_);
   }
   HugeRegion(const HugeRegion&) = delete;
   HugeRegion& operator=(const HugeRegion&) = delete;

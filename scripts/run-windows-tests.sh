@@ -1,0 +1,49 @@
+#!/bin/sh
+# Cross-builds tamsil.dll and every test for Windows x86-64 with mingw-w64
+# and runs the tests under Wine. Extra arguments are passed to CMake's
+# configure step (for example -DTAMSIL_WERROR=ON); BUILD_DIR picks the build
+# tree (default build-windows), JOBS the number of parallel jobs.
+# The Windows builds of Snappy and GoogleTest are made once, into
+# BUILD_DIR/deps (scripts/build-windows-deps.sh).
+set -eu
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=${BUILD_DIR:-build-windows}
+jobs=${JOBS:-$(nproc)}
+
+# The Debian packages: the cross compiler, Wine to run console programs, the
+# tools for Debian's source packages, and the build's own tools and sources.
+packages="mingw-w64 wine wine64 dpkg-dev cmake make pkg-config libgtest-dev libxxhash-dev"
+missing=""
+for p in $packages; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+if [ -n "$missing" ]; then
+  echo "installing:$missing"
+  if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+  $sudo apt-get update
+  # shellcheck disable=SC2086
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y $missing
+fi
+
+mkdir -p "$build"
+build=$(cd "$build" && pwd)
+JOBS=$jobs ./scripts/build-windows-deps.sh "$build/deps"
+
+cmake -S . -B "$build/tamsil" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_FIND_ROOT_PATH="$build/deps/prefix" -DTAMSIL_BUILD_TESTS=ON -DTAMSIL_BUILD_BENCH=OFF "$@"
+cmake --build "$build/tamsil" -j "$jobs"
+
+# A Wine prefix of the build's own, without the .NET and HTML engines that a
+# console program does not need (and whose installers would ask to download).
+export WINEPREFIX="$build/wineprefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+# The prefix is made on the first run (some seconds); then one Wine server
+# serves the whole run instead of one per test program.
+wineboot -i > /dev/null 2>&1
+wineserver -p 2>/dev/null || true  # (a server that is running already serves as well)
+trap 'wineserver -k 2>/dev/null || true' EXIT
+ctest --test-dir "$build/tamsil" --output-on-failure -j "$jobs" --timeout 300

@@ -1,0 +1,112 @@
+#include "platform/file.hpp"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "platform/windows/wide_text.hpp"
+
+namespace tamsil::platform {
+
+namespace {
+
+OsStatus last_error() { return OsStatus::from_code(static_cast<int>(GetLastError())); }
+
+HANDLE native(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// Windows refuses to open a folder as a file with "access denied"; the
+// library reports it as on every OS.
+OsStatus open_failure(const std::wstring& path) {
+  const OsStatus failure = last_error();
+  if (failure.kind() != OsErrorKind::AccessDenied) return failure;
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return OsStatus::of(OsErrorKind::IsADirectory);
+  }
+  return failure;
+}
+
+// The most one ReadFile or WriteFile call is given.
+constexpr size_t kMaxChunk = size_t{1} << 30;
+
+DWORD chunk_of(size_t size) { return static_cast<DWORD>(size < kMaxChunk ? size : kMaxChunk); }
+
+}  // namespace
+
+OsStatus File::open_for_writing(std::string_view path, File* out) {
+  std::wstring wide;
+  if (OsStatus converted = wide_path(path, &wide); !converted.ok()) return converted;
+  // Binary by nature: CreateFileW handles have no text mode.
+  const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return open_failure(wide);
+  *out = File(reinterpret_cast<intptr_t>(handle));
+  return OsStatus();
+}
+
+OsStatus File::open_for_reading(std::string_view path, File* out) {
+  std::wstring wide;
+  if (OsStatus converted = wide_path(path, &wide); !converted.ok()) return converted;
+  const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return open_failure(wide);
+  File file(reinterpret_cast<intptr_t>(handle));
+  // A device (NUL, CON, a COM port) or a pipe is no regular file.
+  if (GetFileType(handle) != FILE_TYPE_DISK) return OsStatus::of(OsErrorKind::InvalidArgument);
+  *out = std::move(file);
+  return OsStatus();
+}
+
+OsStatus File::read_some(uint8_t* data, size_t size, size_t* count) {
+  *count = 0;
+  if (!is_open()) return OsStatus::of(OsErrorKind::BadHandle);
+  if (size == 0) return OsStatus();
+  DWORD got = 0;
+  if (!ReadFile(native(handle_), data, chunk_of(size), &got, nullptr)) return last_error();
+  *count = got;
+  return OsStatus();
+}
+
+OsStatus File::seek(uint64_t offset) {
+  if (!is_open()) return OsStatus::of(OsErrorKind::BadHandle);
+  if (offset > static_cast<uint64_t>(std::numeric_limits<LONGLONG>::max())) {
+    return OsStatus::of(OsErrorKind::InvalidArgument);
+  }
+  LARGE_INTEGER distance;
+  distance.QuadPart = static_cast<LONGLONG>(offset);
+  if (!SetFilePointerEx(native(handle_), distance, nullptr, FILE_BEGIN)) return last_error();
+  return OsStatus();
+}
+
+OsStatus File::size(uint64_t* out) const {
+  if (!is_open()) return OsStatus::of(OsErrorKind::BadHandle);
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(native(handle_), &size)) return last_error();
+  *out = static_cast<uint64_t>(size.QuadPart);
+  return OsStatus();
+}
+
+OsStatus File::write_all(const uint8_t* data, size_t size) {
+  if (!is_open()) return OsStatus::of(OsErrorKind::BadHandle);
+  while (size > 0) {
+    DWORD written = 0;
+    if (!WriteFile(native(handle_), data, chunk_of(size), &written, nullptr)) return last_error();
+    if (written == 0) return OsStatus::of(OsErrorKind::IoFailure);
+    data += written;
+    size -= written;
+  }
+  return OsStatus();
+}
+
+OsStatus File::close() {
+  if (!is_open()) return OsStatus();
+  const HANDLE handle = native(std::exchange(handle_, kNoHandle));
+  return CloseHandle(handle) ? OsStatus() : last_error();
+}
+
+}  // namespace tamsil::platform

@@ -1,0 +1,212 @@
+#include "platform/socket.hpp"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+// windows.h after winsock2.h, which it would otherwise replace by winsock 1.
+#include <windows.h>
+
+#include <climits>
+#include <utility>
+
+#include "platform/raw_address.hpp"
+
+namespace tamsil::platform {
+
+namespace {
+
+OsStatus last_error() { return OsStatus::from_code(WSAGetLastError()); }
+
+OsStatus bad_handle() { return OsStatus::from_code(WSAENOTSOCK); }
+
+// Windows Sockets 2.2, started once for the process and never stopped (the
+// OS releases it when the process ends).
+OsStatus start_winsock() {
+  static const int started = [] {
+    WSADATA data;
+    return WSAStartup(MAKEWORD(2, 2), &data);
+  }();
+  return OsStatus::from_code(started);
+}
+
+int io_size(size_t size) {
+  return size < static_cast<size_t>(INT_MAX) ? static_cast<int>(size) : INT_MAX;
+}
+
+OsStatus set_option(SOCKET socket, int level, int name, const void* value, int length) {
+  return setsockopt(socket, level, name, static_cast<const char*>(value), length) == 0
+             ? OsStatus()
+             : last_error();
+}
+
+OsStatus make_non_blocking(SOCKET socket) {
+  u_long on = 1;
+  return ioctlsocket(socket, FIONBIO, &on) == 0 ? OsStatus() : last_error();
+}
+
+// WSAPoll's timeout in milliseconds, rounded up so that a short wait still
+// waits.
+int poll_timeout(std::chrono::nanoseconds timeout) {
+  if (timeout.count() <= 0) return 0;
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(timeout).count();
+  return ms < INT_MAX ? static_cast<int>(ms) : INT_MAX;
+}
+
+// Whether a connect of `socket` has failed, which Windows releases before 10
+// version 2004 do not report through WSAPoll; select() reports it as an
+// exception.
+bool connect_failed(SOCKET socket) {
+  fd_set failed;
+  FD_ZERO(&failed);
+  FD_SET(socket, &failed);
+  timeval none{};
+  return select(0, nullptr, nullptr, &failed, &none) > 0;
+}
+
+}  // namespace
+
+OsStatus Socket::open(const SocketAddress& address, Socket* out) {
+  if (OsStatus started = start_winsock(); !started.ok()) return started;
+  const SOCKET socket = WSASocketW(family_of(address), SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
+                                   WSA_FLAG_NO_HANDLE_INHERIT);
+  if (socket == INVALID_SOCKET) return last_error();
+  Socket owned(socket);
+  if (OsStatus status = make_non_blocking(socket); !status.ok()) return status;
+  *out = std::move(owned);
+  return OsStatus();
+}
+
+OsStatus Socket::connect(const SocketAddress& address, Socket* out, bool* pending) {
+  Socket socket;
+  if (OsStatus status = open(address, &socket); !status.ok()) return status;
+  if (OsStatus status = socket.start_connect(address, pending); !status.ok()) return status;
+  *out = std::move(socket);
+  return OsStatus();
+}
+
+OsStatus Socket::listen(const SocketAddress& address, int backlog, Socket* out) {
+  Socket socket;
+  if (OsStatus status = open(address, &socket); !status.ok()) return status;
+  // SO_REUSEADDR would let another socket take the bound port on Windows;
+  // SO_EXCLUSIVEADDRUSE keeps it this listener's alone.
+  const BOOL on = TRUE;
+  if (OsStatus status = set_option(socket.handle_, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, &on, sizeof on);
+      !status.ok()) {
+    return status;
+  }
+  const RawAddress raw = raw_from(address);
+  if (::bind(socket.handle_, raw.get(), raw.length) != 0) return last_error();
+  if (::listen(socket.handle_, backlog) != 0) return last_error();
+  *out = std::move(socket);
+  return OsStatus();
+}
+
+OsStatus Socket::start_connect(const SocketAddress& address, bool* pending) {
+  *pending = false;
+  if (!is_open()) return bad_handle();
+  const RawAddress raw = raw_from(address);
+  if (::connect(handle_, raw.get(), raw.length) == 0) return OsStatus();
+  // A non-blocking connect that goes on in the background is "would block"
+  // on Windows.
+  const int code = WSAGetLastError();
+  if (code == WSAEWOULDBLOCK || code == WSAEINPROGRESS || code == WSAEINTR) {
+    *pending = true;
+    return OsStatus();
+  }
+  return OsStatus::from_code(code);
+}
+
+OsStatus Socket::accept(Socket* out, SocketAddress* peer) {
+  if (!is_open()) return bad_handle();
+  RawAddress raw;
+  socklen_t length = sizeof raw.storage;
+  const SOCKET socket = ::accept(handle_, raw.get(), &length);
+  if (socket == INVALID_SOCKET) return last_error();
+  Socket accepted(socket);
+  // Accepted sockets take the listener's non-blocking mode; set it anyway so
+  // that no accepted socket can block.
+  if (OsStatus status = make_non_blocking(socket); !status.ok()) return status;
+  *out = std::move(accepted);
+  if (peer != nullptr && !address_from(raw, peer)) *peer = SocketAddress::ipv4({}, 0);
+  return OsStatus();
+}
+
+OsStatus Socket::receive(uint8_t* data, size_t size, size_t* count) {
+  *count = 0;
+  if (!is_open()) return bad_handle();
+  const int got = ::recv(handle_, reinterpret_cast<char*>(data), io_size(size), 0);
+  if (got == SOCKET_ERROR) return last_error();
+  *count = static_cast<size_t>(got);
+  return OsStatus();
+}
+
+OsStatus Socket::send(const uint8_t* data, size_t size, size_t* count) {
+  *count = 0;
+  if (!is_open()) return bad_handle();
+  // Windows raises no signal for a peer that went away.
+  const int sent = ::send(handle_, reinterpret_cast<const char*>(data), io_size(size), 0);
+  if (sent == SOCKET_ERROR) return last_error();
+  *count = static_cast<size_t>(sent);
+  return OsStatus();
+}
+
+OsStatus Socket::wait(Readiness readiness, std::chrono::nanoseconds timeout, bool* ready) const {
+  *ready = false;
+  if (!is_open()) return bad_handle();
+  WSAPOLLFD entry{};
+  entry.fd = handle_;
+  entry.events = readiness == Readiness::Readable ? POLLRDNORM : POLLWRNORM;
+  const int result = WSAPoll(&entry, 1, poll_timeout(timeout));
+  if (result == SOCKET_ERROR) return WSAGetLastError() == WSAEINTR ? OsStatus() : last_error();
+  // An error or a hang-up counts as ready: the next operation reports it.
+  *ready = result > 0 && (entry.revents & (entry.events | POLLERR | POLLHUP | POLLNVAL)) != 0;
+  if (!*ready && readiness == Readiness::Writable) *ready = connect_failed(handle_);
+  return OsStatus();
+}
+
+OsStatus Socket::take_error(OsStatus* pending) {
+  *pending = OsStatus();
+  if (!is_open()) return bad_handle();
+  int error = 0;
+  int length = sizeof error;
+  if (getsockopt(handle_, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0) {
+    return last_error();
+  }
+  *pending = OsStatus::from_code(error);
+  return OsStatus();
+}
+
+OsStatus Socket::local_address(SocketAddress* out) const {
+  if (!is_open()) return bad_handle();
+  RawAddress raw;
+  socklen_t length = sizeof raw.storage;
+  if (::getsockname(handle_, raw.get(), &length) != 0) return last_error();
+  return address_from(raw, out) ? OsStatus() : OsStatus::from_code(WSAEAFNOSUPPORT);
+}
+
+OsStatus Socket::set_receive_buffer(int bytes) {
+  if (!is_open()) return bad_handle();
+  return set_option(handle_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+}
+
+OsStatus Socket::set_send_buffer(int bytes) {
+  if (!is_open()) return bad_handle();
+  return set_option(handle_, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+}
+
+OsStatus Socket::close() {
+  if (!is_open()) return OsStatus();
+  const SOCKET socket = std::exchange(handle_, kNoSocket);
+  return closesocket(socket) == 0 ? OsStatus() : last_error();
+}
+
+OsStatus Socket::close_with_reset() {
+  if (!is_open()) return OsStatus();
+  linger option{};
+  option.l_onoff = 1;
+  option.l_linger = 0;
+  const OsStatus set = set_option(handle_, SOL_SOCKET, SO_LINGER, &option, sizeof option);
+  const OsStatus closed = close();
+  return !set.ok() ? set : closed;
+}
+
+}  // namespace tamsil::platform
