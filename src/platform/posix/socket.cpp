@@ -10,36 +10,25 @@
 #include <utility>
 
 #include "platform/raw_address.hpp"
+#include "platform/socket_native.hpp"
 
 namespace tamsil::platform {
 
 namespace {
 
-OsStatus last_error() { return OsStatus::from_code(errno); }
-
-OsStatus bad_handle() { return OsStatus::from_code(EBADF); }
-
 size_t io_size(size_t size) { return size < static_cast<size_t>(SSIZE_MAX) ? size : SSIZE_MAX; }
 
-OsStatus set_option(int fd, int level, int name, const void* value, socklen_t length) {
-  return ::setsockopt(fd, level, name, value, length) == 0 ? OsStatus() : last_error();
-}
-
 }  // namespace
+
+OsStatus last_socket_error() { return OsStatus::from_code(errno); }
+
+OsStatus not_a_socket() { return OsStatus::from_code(EBADF); }
 
 OsStatus Socket::open(const SocketAddress& address, Socket* out) {
   const int fd =
       ::socket(family_of(address), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
-  if (fd < 0) return last_error();
+  if (fd < 0) return last_socket_error();
   *out = Socket(fd);
-  return OsStatus();
-}
-
-OsStatus Socket::connect(const SocketAddress& address, Socket* out, bool* pending) {
-  Socket socket;
-  if (OsStatus status = open(address, &socket); !status.ok()) return status;
-  if (OsStatus status = socket.start_connect(address, pending); !status.ok()) return status;
-  *out = std::move(socket);
   return OsStatus();
 }
 
@@ -49,20 +38,19 @@ OsStatus Socket::listen(const SocketAddress& address, int backlog, Socket* out) 
   // On Linux SO_REUSEADDR only lets a new listener bind past connections of
   // an old one in TIME_WAIT; a port another socket listens on stays refused.
   const int on = 1;
-  if (OsStatus status = set_option(socket.handle_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-      !status.ok()) {
-    return status;
+  if (::setsockopt(socket.handle_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
+    return last_socket_error();
   }
   const RawAddress raw = raw_from(address);
-  if (::bind(socket.handle_, raw.get(), raw.length) != 0) return last_error();
-  if (::listen(socket.handle_, backlog) != 0) return last_error();
+  if (::bind(socket.handle_, raw.get(), raw.length) != 0) return last_socket_error();
+  if (::listen(socket.handle_, backlog) != 0) return last_socket_error();
   *out = std::move(socket);
   return OsStatus();
 }
 
 OsStatus Socket::start_connect(const SocketAddress& address, bool* pending) {
   *pending = false;
-  if (!is_open()) return bad_handle();
+  if (!is_open()) return not_a_socket();
   const RawAddress raw = raw_from(address);
   if (::connect(handle_, raw.get(), raw.length) == 0) return OsStatus();
   // An interrupted non-blocking connect goes on in the background, like one
@@ -71,15 +59,15 @@ OsStatus Socket::start_connect(const SocketAddress& address, bool* pending) {
     *pending = true;
     return OsStatus();
   }
-  return last_error();
+  return last_socket_error();
 }
 
 OsStatus Socket::accept(Socket* out, SocketAddress* peer) {
-  if (!is_open()) return bad_handle();
+  if (!is_open()) return not_a_socket();
   RawAddress raw;
   socklen_t length = sizeof raw.storage;
   const int fd = ::accept4(handle_, raw.get(), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
-  if (fd < 0) return last_error();
+  if (fd < 0) return last_socket_error();
   *out = Socket(fd);
   if (peer != nullptr && !address_from(raw, peer)) *peer = SocketAddress::ipv4({}, 0);
   return OsStatus();
@@ -87,25 +75,25 @@ OsStatus Socket::accept(Socket* out, SocketAddress* peer) {
 
 OsStatus Socket::receive(uint8_t* data, size_t size, size_t* count) {
   *count = 0;
-  if (!is_open()) return bad_handle();
+  if (!is_open()) return not_a_socket();
   const ssize_t got = ::recv(handle_, data, io_size(size), MSG_DONTWAIT);
-  if (got < 0) return last_error();
+  if (got < 0) return last_socket_error();
   *count = static_cast<size_t>(got);
   return OsStatus();
 }
 
 OsStatus Socket::send(const uint8_t* data, size_t size, size_t* count) {
   *count = 0;
-  if (!is_open()) return bad_handle();
+  if (!is_open()) return not_a_socket();
   const ssize_t sent = ::send(handle_, data, io_size(size), MSG_DONTWAIT | MSG_NOSIGNAL);
-  if (sent < 0) return last_error();
+  if (sent < 0) return last_socket_error();
   *count = static_cast<size_t>(sent);
   return OsStatus();
 }
 
 OsStatus Socket::wait(Readiness readiness, std::chrono::nanoseconds timeout, bool* ready) const {
   *ready = false;
-  if (!is_open()) return bad_handle();
+  if (!is_open()) return not_a_socket();
   pollfd entry{};
   entry.fd = handle_;
   entry.events = readiness == Readiness::Readable ? POLLIN : POLLOUT;
@@ -115,55 +103,17 @@ OsStatus Socket::wait(Readiness readiness, std::chrono::nanoseconds timeout, boo
   limit.tv_sec = static_cast<time_t>(seconds.count());
   limit.tv_nsec = static_cast<long>((timeout - seconds).count());
   const int result = ::ppoll(&entry, 1, &limit, nullptr);
-  if (result < 0) return errno == EINTR ? OsStatus() : last_error();
+  if (result < 0) return errno == EINTR ? OsStatus() : last_socket_error();
   // An error or a hang-up counts as ready: the next operation reports it.
   *ready = result > 0 && (entry.revents & (entry.events | POLLERR | POLLHUP)) != 0;
   return OsStatus();
-}
-
-OsStatus Socket::take_error(OsStatus* pending) {
-  *pending = OsStatus();
-  if (!is_open()) return bad_handle();
-  int error = 0;
-  socklen_t length = sizeof error;
-  if (::getsockopt(handle_, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return last_error();
-  *pending = OsStatus::from_code(error);
-  return OsStatus();
-}
-
-OsStatus Socket::local_address(SocketAddress* out) const {
-  if (!is_open()) return bad_handle();
-  RawAddress raw;
-  socklen_t length = sizeof raw.storage;
-  if (::getsockname(handle_, raw.get(), &length) != 0) return last_error();
-  return address_from(raw, out) ? OsStatus() : OsStatus::from_code(EAFNOSUPPORT);
-}
-
-OsStatus Socket::set_receive_buffer(int bytes) {
-  if (!is_open()) return bad_handle();
-  return set_option(handle_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
-}
-
-OsStatus Socket::set_send_buffer(int bytes) {
-  if (!is_open()) return bad_handle();
-  return set_option(handle_, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
 }
 
 OsStatus Socket::close() {
   if (!is_open()) return OsStatus();
   const int fd = std::exchange(handle_, kNoSocket);
   // Linux releases the descriptor even when close fails, so it is never retried.
-  return ::close(fd) == 0 ? OsStatus() : last_error();
-}
-
-OsStatus Socket::close_with_reset() {
-  if (!is_open()) return OsStatus();
-  linger option{};
-  option.l_onoff = 1;
-  option.l_linger = 0;
-  const OsStatus set = set_option(handle_, SOL_SOCKET, SO_LINGER, &option, sizeof option);
-  const OsStatus closed = close();
-  return !set.ok() ? set : closed;
+  return ::close(fd) == 0 ? OsStatus() : last_socket_error();
 }
 
 }  // namespace tamsil::platform

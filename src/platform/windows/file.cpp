@@ -29,6 +29,17 @@ OsStatus open_failure(const std::wstring& path) {
   return failure;
 }
 
+// Opens `path` (UTF-8) with `access` and `disposition`, shared with every
+// other reader and writer. Binary by nature: CreateFileW handles have no text
+// mode.
+OsStatus open_handle(std::string_view path, DWORD access, DWORD disposition, HANDLE* out) {
+  std::wstring wide;
+  if (OsStatus converted = wide_path(path, &wide); !converted.ok()) return converted;
+  *out = CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return *out == INVALID_HANDLE_VALUE ? open_failure(wide) : OsStatus();
+}
+
 // The most one ReadFile or WriteFile call is given.
 constexpr size_t kMaxChunk = size_t{1} << 30;
 
@@ -37,24 +48,19 @@ DWORD chunk_of(size_t size) { return static_cast<DWORD>(size < kMaxChunk ? size 
 }  // namespace
 
 OsStatus File::open_for_writing(std::string_view path, File* out) {
-  std::wstring wide;
-  if (OsStatus converted = wide_path(path, &wide); !converted.ok()) return converted;
-  // Binary by nature: CreateFileW handles have no text mode.
-  const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return open_failure(wide);
+  HANDLE handle;
+  if (OsStatus opened = open_handle(path, GENERIC_WRITE, CREATE_ALWAYS, &handle); !opened.ok()) {
+    return opened;
+  }
   *out = File(reinterpret_cast<intptr_t>(handle));
   return OsStatus();
 }
 
 OsStatus File::open_for_reading(std::string_view path, File* out) {
-  std::wstring wide;
-  if (OsStatus converted = wide_path(path, &wide); !converted.ok()) return converted;
-  const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return open_failure(wide);
+  HANDLE handle;
+  if (OsStatus opened = open_handle(path, GENERIC_READ, OPEN_EXISTING, &handle); !opened.ok()) {
+    return opened;
+  }
   File file(reinterpret_cast<intptr_t>(handle));
   // A device (NUL, CON, a COM port) or a pipe is no regular file.
   if (GetFileType(handle) != FILE_TYPE_DISK) return OsStatus::of(OsErrorKind::InvalidArgument);

@@ -1,7 +1,8 @@
 #include "platform/os_codes.hpp"
 
-#include <windows.h>
 #include <winsock2.h>
+// windows.h after winsock2.h, which it would otherwise replace by winsock 1.
+#include <windows.h>
 
 #include "platform/windows/wide_text.hpp"
 

@@ -9,14 +9,11 @@
 #include <utility>
 
 #include "platform/raw_address.hpp"
+#include "platform/socket_native.hpp"
 
 namespace tamsil::platform {
 
 namespace {
-
-OsStatus last_error() { return OsStatus::from_code(WSAGetLastError()); }
-
-OsStatus bad_handle() { return OsStatus::from_code(WSAENOTSOCK); }
 
 // Windows Sockets 2.2, started once for the process and never stopped (the
 // OS releases it when the process ends).
@@ -32,15 +29,9 @@ int io_size(size_t size) {
   return size < static_cast<size_t>(INT_MAX) ? static_cast<int>(size) : INT_MAX;
 }
 
-OsStatus set_option(SOCKET socket, int level, int name, const void* value, int length) {
-  return setsockopt(socket, level, name, static_cast<const char*>(value), length) == 0
-             ? OsStatus()
-             : last_error();
-}
-
 OsStatus make_non_blocking(SOCKET socket) {
   u_long on = 1;
-  return ioctlsocket(socket, FIONBIO, &on) == 0 ? OsStatus() : last_error();
+  return ioctlsocket(socket, FIONBIO, &on) == 0 ? OsStatus() : last_socket_error();
 }
 
 // WSAPoll's timeout in milliseconds, rounded up so that a short wait still
@@ -64,22 +55,18 @@ bool connect_failed(SOCKET socket) {
 
 }  // namespace
 
+OsStatus last_socket_error() { return OsStatus::from_code(WSAGetLastError()); }
+
+OsStatus not_a_socket() { return OsStatus::from_code(WSAENOTSOCK); }
+
 OsStatus Socket::open(const SocketAddress& address, Socket* out) {
   if (OsStatus started = start_winsock(); !started.ok()) return started;
   const SOCKET socket = WSASocketW(family_of(address), SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
                                    WSA_FLAG_NO_HANDLE_INHERIT);
-  if (socket == INVALID_SOCKET) return last_error();
+  if (socket == INVALID_SOCKET) return last_socket_error();
   Socket owned(socket);
   if (OsStatus status = make_non_blocking(socket); !status.ok()) return status;
   *out = std::move(owned);
-  return OsStatus();
-}
-
-OsStatus Socket::connect(const SocketAddress& address, Socket* out, bool* pending) {
-  Socket socket;
-  if (OsStatus status = open(address, &socket); !status.ok()) return status;
-  if (OsStatus status = socket.start_connect(address, pending); !status.ok()) return status;
-  *out = std::move(socket);
   return OsStatus();
 }
 
@@ -89,20 +76,20 @@ OsStatus Socket::listen(const SocketAddress& address, int backlog, Socket* out) 
   // SO_REUSEADDR would let another socket take the bound port on Windows;
   // SO_EXCLUSIVEADDRUSE keeps it this listener's alone.
   const BOOL on = TRUE;
-  if (OsStatus status = set_option(socket.handle_, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, &on, sizeof on);
-      !status.ok()) {
-    return status;
+  if (setsockopt(socket.handle_, SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
+                 reinterpret_cast<const char*>(&on), sizeof on) != 0) {
+    return last_socket_error();
   }
   const RawAddress raw = raw_from(address);
-  if (::bind(socket.handle_, raw.get(), raw.length) != 0) return last_error();
-  if (::listen(socket.handle_, backlog) != 0) return last_error();
+  if (::bind(socket.handle_, raw.get(), raw.length) != 0) return last_socket_error();
+  if (::listen(socket.handle_, backlog) != 0) return last_socket_error();
   *out = std::move(socket);
   return OsStatus();
 }
 
 OsStatus Socket::start_connect(const SocketAddress& address, bool* pending) {
   *pending = false;
-  if (!is_open()) return bad_handle();
+  if (!is_open()) return not_a_socket();
   const RawAddress raw = raw_from(address);
   if (::connect(handle_, raw.get(), raw.length) == 0) return OsStatus();
   // A non-blocking connect that goes on in the background is "would block"
@@ -116,11 +103,11 @@ OsStatus Socket::start_connect(const SocketAddress& address, bool* pending) {
 }
 
 OsStatus Socket::accept(Socket* out, SocketAddress* peer) {
-  if (!is_open()) return bad_handle();
+  if (!is_open()) return not_a_socket();
   RawAddress raw;
   socklen_t length = sizeof raw.storage;
   const SOCKET socket = ::accept(handle_, raw.get(), &length);
-  if (socket == INVALID_SOCKET) return last_error();
+  if (socket == INVALID_SOCKET) return last_socket_error();
   Socket accepted(socket);
   // Accepted sockets take the listener's non-blocking mode; set it anyway so
   // that no accepted socket can block.
@@ -132,81 +119,42 @@ OsStatus Socket::accept(Socket* out, SocketAddress* peer) {
 
 OsStatus Socket::receive(uint8_t* data, size_t size, size_t* count) {
   *count = 0;
-  if (!is_open()) return bad_handle();
+  if (!is_open()) return not_a_socket();
   const int got = ::recv(handle_, reinterpret_cast<char*>(data), io_size(size), 0);
-  if (got == SOCKET_ERROR) return last_error();
+  if (got == SOCKET_ERROR) return last_socket_error();
   *count = static_cast<size_t>(got);
   return OsStatus();
 }
 
 OsStatus Socket::send(const uint8_t* data, size_t size, size_t* count) {
   *count = 0;
-  if (!is_open()) return bad_handle();
+  if (!is_open()) return not_a_socket();
   // Windows raises no signal for a peer that went away.
   const int sent = ::send(handle_, reinterpret_cast<const char*>(data), io_size(size), 0);
-  if (sent == SOCKET_ERROR) return last_error();
+  if (sent == SOCKET_ERROR) return last_socket_error();
   *count = static_cast<size_t>(sent);
   return OsStatus();
 }
 
 OsStatus Socket::wait(Readiness readiness, std::chrono::nanoseconds timeout, bool* ready) const {
   *ready = false;
-  if (!is_open()) return bad_handle();
+  if (!is_open()) return not_a_socket();
   WSAPOLLFD entry{};
   entry.fd = handle_;
   entry.events = readiness == Readiness::Readable ? POLLRDNORM : POLLWRNORM;
   const int result = WSAPoll(&entry, 1, poll_timeout(timeout));
-  if (result == SOCKET_ERROR) return WSAGetLastError() == WSAEINTR ? OsStatus() : last_error();
+  if (result == SOCKET_ERROR)
+    return WSAGetLastError() == WSAEINTR ? OsStatus() : last_socket_error();
   // An error or a hang-up counts as ready: the next operation reports it.
   *ready = result > 0 && (entry.revents & (entry.events | POLLERR | POLLHUP | POLLNVAL)) != 0;
   if (!*ready && readiness == Readiness::Writable) *ready = connect_failed(handle_);
   return OsStatus();
 }
 
-OsStatus Socket::take_error(OsStatus* pending) {
-  *pending = OsStatus();
-  if (!is_open()) return bad_handle();
-  int error = 0;
-  int length = sizeof error;
-  if (getsockopt(handle_, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0) {
-    return last_error();
-  }
-  *pending = OsStatus::from_code(error);
-  return OsStatus();
-}
-
-OsStatus Socket::local_address(SocketAddress* out) const {
-  if (!is_open()) return bad_handle();
-  RawAddress raw;
-  socklen_t length = sizeof raw.storage;
-  if (::getsockname(handle_, raw.get(), &length) != 0) return last_error();
-  return address_from(raw, out) ? OsStatus() : OsStatus::from_code(WSAEAFNOSUPPORT);
-}
-
-OsStatus Socket::set_receive_buffer(int bytes) {
-  if (!is_open()) return bad_handle();
-  return set_option(handle_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
-}
-
-OsStatus Socket::set_send_buffer(int bytes) {
-  if (!is_open()) return bad_handle();
-  return set_option(handle_, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
-}
-
 OsStatus Socket::close() {
   if (!is_open()) return OsStatus();
   const SOCKET socket = std::exchange(handle_, kNoSocket);
-  return closesocket(socket) == 0 ? OsStatus() : last_error();
-}
-
-OsStatus Socket::close_with_reset() {
-  if (!is_open()) return OsStatus();
-  linger option{};
-  option.l_onoff = 1;
-  option.l_linger = 0;
-  const OsStatus set = set_option(handle_, SOL_SOCKET, SO_LINGER, &option, sizeof option);
-  const OsStatus closed = close();
-  return !set.ok() ? set : closed;
+  return closesocket(socket) == 0 ? OsStatus() : last_socket_error();
 }
 
 }  // namespace tamsil::platform
