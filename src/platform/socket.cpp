@@ -27,6 +27,28 @@ OsStatus Socket::connect(const SocketAddress& address, Socket* out, bool* pendin
   return OsStatus();
 }
 
+OsStatus Socket::listen(const SocketAddress& address, int backlog, Socket* out) {
+  Socket socket;
+  if (OsStatus status = open(address, &socket); !status.ok()) return status;
+  if (OsStatus status = socket.keep_port_alone(); !status.ok()) return status;
+  const RawAddress raw = raw_from(address);
+  if (::bind(socket.handle_, raw.get(), raw.length) != 0) return last_socket_error();
+  if (::listen(socket.handle_, backlog) != 0) return last_socket_error();
+  *out = std::move(socket);
+  return OsStatus();
+}
+
+OsStatus Socket::start_connect(const SocketAddress& address, bool* pending) {
+  *pending = false;
+  if (!is_open()) return not_a_socket();
+  const RawAddress raw = raw_from(address);
+  if (::connect(handle_, raw.get(), raw.length) == 0) return OsStatus();
+  const OsStatus failure = last_socket_error();
+  if (!connect_goes_on(failure)) return failure;
+  *pending = true;
+  return OsStatus();
+}
+
 OsStatus Socket::take_error(OsStatus* pending) {
   *pending = OsStatus();
   if (!is_open()) return not_a_socket();

@@ -109,6 +109,10 @@ class Socket {
 
   explicit Socket(Handle handle) : handle_(handle) {}
 
+  // Keeps other sockets from the port a listener binds, without keeping a
+  // new listener from a port an old one left a moment ago.
+  OsStatus keep_port_alone();
+
   Handle handle_ = kNoSocket;
 };
 

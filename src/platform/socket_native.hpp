@@ -13,4 +13,7 @@ OsStatus last_socket_error();
 // The failure of an operation on a Socket that is not open.
 OsStatus not_a_socket();
 
+// Whether a failed non-blocking connect goes on in the background.
+bool connect_goes_on(const OsStatus& failure);
+
 }  // namespace tamsil::platform

@@ -24,42 +24,28 @@ OsStatus last_socket_error() { return OsStatus::from_code(errno); }
 
 OsStatus not_a_socket() { return OsStatus::from_code(EBADF); }
 
+// An interrupted non-blocking connect goes on in the background, like one in
+// progress.
+bool connect_goes_on(const OsStatus& failure) {
+  return failure.kind() == OsErrorKind::InProgress || failure.kind() == OsErrorKind::Interrupted;
+}
+
+OsStatus Socket::keep_port_alone() {
+  // On Linux SO_REUSEADDR only lets a new listener bind past connections of
+  // an old one in TIME_WAIT; a port another socket listens on stays refused.
+  const int on = 1;
+  if (::setsockopt(handle_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
+    return last_socket_error();
+  }
+  return OsStatus();
+}
+
 OsStatus Socket::open(const SocketAddress& address, Socket* out) {
   const int fd =
       ::socket(family_of(address), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
   if (fd < 0) return last_socket_error();
   *out = Socket(fd);
   return OsStatus();
-}
-
-OsStatus Socket::listen(const SocketAddress& address, int backlog, Socket* out) {
-  Socket socket;
-  if (OsStatus status = open(address, &socket); !status.ok()) return status;
-  // On Linux SO_REUSEADDR only lets a new listener bind past connections of
-  // an old one in TIME_WAIT; a port another socket listens on stays refused.
-  const int on = 1;
-  if (::setsockopt(socket.handle_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
-    return last_socket_error();
-  }
-  const RawAddress raw = raw_from(address);
-  if (::bind(socket.handle_, raw.get(), raw.length) != 0) return last_socket_error();
-  if (::listen(socket.handle_, backlog) != 0) return last_socket_error();
-  *out = std::move(socket);
-  return OsStatus();
-}
-
-OsStatus Socket::start_connect(const SocketAddress& address, bool* pending) {
-  *pending = false;
-  if (!is_open()) return not_a_socket();
-  const RawAddress raw = raw_from(address);
-  if (::connect(handle_, raw.get(), raw.length) == 0) return OsStatus();
-  // An interrupted non-blocking connect goes on in the background, like one
-  // in progress.
-  if (errno == EINPROGRESS || errno == EINTR) {
-    *pending = true;
-    return OsStatus();
-  }
-  return last_socket_error();
 }
 
 OsStatus Socket::accept(Socket* out, SocketAddress* peer) {

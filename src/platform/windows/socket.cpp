@@ -59,6 +59,24 @@ OsStatus last_socket_error() { return OsStatus::from_code(WSAGetLastError()); }
 
 OsStatus not_a_socket() { return OsStatus::from_code(WSAENOTSOCK); }
 
+// A non-blocking connect that goes on in the background is "would block" on
+// Windows.
+bool connect_goes_on(const OsStatus& failure) {
+  return failure.kind() == OsErrorKind::WouldBlock || failure.kind() == OsErrorKind::InProgress ||
+         failure.kind() == OsErrorKind::Interrupted;
+}
+
+OsStatus Socket::keep_port_alone() {
+  // SO_REUSEADDR would let another socket take the bound port on Windows;
+  // SO_EXCLUSIVEADDRUSE keeps it this listener's alone.
+  const BOOL on = TRUE;
+  if (setsockopt(handle_, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&on),
+                 sizeof on) != 0) {
+    return last_socket_error();
+  }
+  return OsStatus();
+}
+
 OsStatus Socket::open(const SocketAddress& address, Socket* out) {
   if (OsStatus started = start_winsock(); !started.ok()) return started;
   const SOCKET socket = WSASocketW(family_of(address), SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
@@ -68,38 +86,6 @@ OsStatus Socket::open(const SocketAddress& address, Socket* out) {
   if (OsStatus status = make_non_blocking(socket); !status.ok()) return status;
   *out = std::move(owned);
   return OsStatus();
-}
-
-OsStatus Socket::listen(const SocketAddress& address, int backlog, Socket* out) {
-  Socket socket;
-  if (OsStatus status = open(address, &socket); !status.ok()) return status;
-  // SO_REUSEADDR would let another socket take the bound port on Windows;
-  // SO_EXCLUSIVEADDRUSE keeps it this listener's alone.
-  const BOOL on = TRUE;
-  if (setsockopt(socket.handle_, SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
-                 reinterpret_cast<const char*>(&on), sizeof on) != 0) {
-    return last_socket_error();
-  }
-  const RawAddress raw = raw_from(address);
-  if (::bind(socket.handle_, raw.get(), raw.length) != 0) return last_socket_error();
-  if (::listen(socket.handle_, backlog) != 0) return last_socket_error();
-  *out = std::move(socket);
-  return OsStatus();
-}
-
-OsStatus Socket::start_connect(const SocketAddress& address, bool* pending) {
-  *pending = false;
-  if (!is_open()) return not_a_socket();
-  const RawAddress raw = raw_from(address);
-  if (::connect(handle_, raw.get(), raw.length) == 0) return OsStatus();
-  // A non-blocking connect that goes on in the background is "would block"
-  // on Windows.
-  const int code = WSAGetLastError();
-  if (code == WSAEWOULDBLOCK || code == WSAEINPROGRESS || code == WSAEINTR) {
-    *pending = true;
-    return OsStatus();
-  }
-  return OsStatus::from_code(code);
 }
 
 OsStatus Socket::accept(Socket* out, SocketAddress* peer) {
