@@ -721,7 +721,10 @@ TAMSIL_API Error world_writer_from_uri(WorldWriter** context, const char* uri) T
 
 /* Creates a recorder that hands every write of its stream to callback, on the
  * calling thread, before the storing or flushing call returns. The stream
- * header reaches it as four calls of 4 bytes before this function returns. */
+ * header reaches it as four calls of 4 bytes before this function returns.
+ * The callback is called until world_writer_destroy returns (which writes the
+ * last records through it), so it must stay valid that long: a binding keeps
+ * its delegate or ctypes function object alive until then. */
 TAMSIL_API Error world_writer_from_callback(WorldWriter** context, DataCallback callback)
     TAMSIL_NOEXCEPT;
 

@@ -1,10 +1,15 @@
 #!/bin/sh
-# Installs the Debian packages the build needs, when any of them is missing:
+# Installs the Debian packages a command needs, when any of them is missing:
 # apt-get update once, then apt-get install, through sudo when not root.
+#   install-packages.sh          everything the tests need
+#   install-packages.sh example  only what building the library and the example needs
 set -eu
-# python3 and Mono run the tests of callers in other languages.
-packages="cmake g++ make pkg-config libgtest-dev libsnappy-dev libxxhash-dev libbenchmark-dev
-python3 mono-mcs mono-runtime"
+packages="cmake g++ make pkg-config libsnappy-dev libxxhash-dev"
+if [ "${1:-}" != "example" ]; then
+  # GoogleTest and Google Benchmark; python3 and Mono run the tests of callers
+  # in other languages.
+  packages="$packages libgtest-dev libbenchmark-dev python3 mono-mcs mono-runtime"
+fi
 missing=""
 for p in $packages; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
