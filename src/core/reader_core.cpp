@@ -105,20 +105,32 @@ bool ReaderCore::visit_cache(ChannelId id, Visit&& visit) const {
       caches_);
 }
 
-Status ReaderCore::read_incremental() {
-  skipped_.reset();
-  FunctionHandler handler([this](const ReplayItem& item) -> Status {
-    Status routed = dispatch_record(item);
-    // A damaged item is left out; the pass goes on and reports it at its end.
-    if (!routed.ok() && !skipped_) skipped_ = std::move(routed).error();
-    return ok_status();
-  });
+Status ReaderCore::read_incremental(const ErrorReport& report) {
+  // Takes every item to the caches; a damaged item or record is left out,
+  // reported, and the pass goes on.
+  class Handler final : public ItemHandler {
+   public:
+    Handler(ReaderCore& core, const ErrorReport& report) : core_(core), report_(report) {}
+    Status handle(const ReplayItem& item) override {
+      Status routed = core_.dispatch_record(item);
+      if (!routed.ok()) note(std::move(routed).error());
+      return ok_status();
+    }
+    void skipped(const Error& damage) override { note(damage); }
+    std::optional<Error>& first() { return first_; }
+
+   private:
+    void note(Error error) {
+      if (report_) report_(error);
+      if (!first_) first_ = std::move(error);
+    }
+    ReaderCore& core_;
+    const ErrorReport& report_;
+    std::optional<Error> first_;
+  };
+  Handler handler(*this, report);
   Status read = recording_->read_incremental(&handler);
-  if (skipped_) {
-    Error first = std::move(*skipped_);
-    skipped_.reset();
-    return first;
-  }
+  if (handler.first()) return std::move(*handler.first());
   return read;
 }
 

@@ -13,9 +13,11 @@
 //   an earlier file of a merged replay, a TrackedEntry joins the user's list
 //   (in arrival order, repeats kept).
 // An item that does not decode (a damaged sample) is skipped, its cache left
-// as it was, and reading goes on with the next item: the first such error is
-// returned by that read_incremental() once, and the item is never read again.
-// Errors of the source itself are returned as the source gives them.
+// as it was, and reading goes on with the next item; so is a record that the
+// source skipped as damaged (ItemHandler::skipped). Each is passed to the
+// caller's report as it happens, the first one is also returned by that
+// read_incremental() once, and neither is ever read again. Errors of the
+// source itself are returned as the source gives them.
 // Samples are never removed.
 //
 // Queries answer from the caches (through the channel and video queries),
@@ -120,7 +122,8 @@ class ReaderCore {
   ReaderCore(const ReaderCore&) = delete;
   ReaderCore& operator=(const ReaderCore&) = delete;
 
-  Status read_incremental();
+  // `report` (may be empty) receives every damaged item or record skipped.
+  Status read_incremental(const ErrorReport& report = {});
   // The routing of one item, as read_incremental() applies it; an item that
   // does not decode returns its error here.
   Status dispatch_record(const ReplayItem& item);
@@ -197,8 +200,6 @@ class ReaderCore {
   Caches caches_;
   VideoCaches videos_;
   std::unordered_map<uint64_t, std::vector<TrackedEntry>, UserIdHash> tracked_;
-  // The first error of an item skipped during the current reading pass.
-  std::optional<Error> skipped_;
 };
 
 }  // namespace tamsil

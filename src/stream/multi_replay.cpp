@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "common/log.hpp"
+#include "common/str_cat.hpp"
 #include "stream/inventory.hpp"
 #include "stream/single_replay.hpp"
 
@@ -43,6 +44,11 @@ class MultiReplay::Remap final : public ItemHandler {
     const TrackHandle* ours = described(payload.handle, "payload");
     if (ours == nullptr) return ok_status();
     return outer_->handle(PayloadItem{payload.time, *ours, payload.index});
+  }
+
+  void skipped(const Error& damage) override {
+    if (outer_ != nullptr)
+      outer_->skipped(damage.context(cat("In source ", source_, " of the merged recording")));
   }
 
  private:

@@ -25,7 +25,9 @@
 //   twice) keeps the ours handle it got first. Data and payload items whose
 //   handle their source never described are skipped, so they do not block
 //   the rest of the recording. Without a handler the descriptions still get
-//   their ours handles, and data and payload items are dropped.
+//   their ours handles, and data and payload items are dropped. A damaged
+//   record a source skipped reaches the caller's handler too, its report put
+//   behind the number of the source (from 0) that held it.
 // - The queries ask the sources in list order and concatenate their answers:
 //   query_range fills the outputs source by source without gaps and stops
 //   asking once they are full. Handles this replay never handed out select

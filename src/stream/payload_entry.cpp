@@ -16,17 +16,26 @@ constexpr std::string_view kFailedToDecompress = "Failed to decompress payload."
 
 }  // namespace
 
-Result<PayloadEntry> read_payload_header(ByteSource& source) {
+Result<PayloadEntry> read_payload_fields(ByteSource& source) {
   uint8_t bytes[PayloadHeader::kSize];
   TAMSIL_TRY(with_io_context(source.read_exact(bytes, sizeof bytes)));
   PayloadEntry entry;
   entry.header = PayloadHeader::decode(bytes);
   entry.bytes_offset = source.position();
-  const PayloadHeader& header = entry.header;
+  return entry;
+}
+
+Status check_payload_lengths(const PayloadHeader& header) {
   const bool holds_length = header.is_compressed()
                                 ? header.length <= max_decompressed_length(header.stored_length)
                                 : header.length == header.stored_length;
   if (!holds_length) return Error::message(std::string(kRecordingCorrupt));
+  return ok_status();
+}
+
+Result<PayloadEntry> read_payload_header(ByteSource& source) {
+  PayloadEntry entry = TAMSIL_TRY(read_payload_fields(source));
+  TAMSIL_TRY(check_payload_lengths(entry.header));
   return entry;
 }
 

@@ -36,8 +36,15 @@ struct PayloadEntry {
 
 // Reads the 26 header bytes at the source's position ("I/O error" with the
 // cause when it cannot) and returns the entry, with the offset of the stored
-// bytes counted from the position after them.
+// bytes counted from the position after them, once check_payload_lengths has
+// accepted it.
 Result<PayloadEntry> read_payload_header(ByteSource& source);
+// The same without the check, for a reader that checks the record's framing
+// in between.
+Result<PayloadEntry> read_payload_fields(ByteSource& source);
+// "Recording corrupt" unless the header's length fits its stored bytes (see
+// above).
+Status check_payload_lengths(const PayloadHeader& header);
 
 // Fills all of `destination` with the payload and returns its length. The
 // stored bytes of a compressed payload pass through a scratch vector of the

@@ -55,6 +55,11 @@ class ItemHandler {
   virtual ~ItemHandler() = default;
   // An error ends the reading pass and is returned by it.
   virtual Status handle(const ReplayItem& item) = 0;
+  // Told of a record that the pass skipped because its body does not decode
+  // although its frame (kind and lengths) is intact: `damage` names the
+  // record's offset, with what was wrong as its cause. The pass goes on
+  // behind that record and never reads it again. Ignored unless overridden.
+  virtual void skipped(const Error& damage) { (void)damage; }
 };
 
 // An ItemHandler over a callable that takes `const ReplayItem&` and returns

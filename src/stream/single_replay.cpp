@@ -1,5 +1,6 @@
 #include "stream/single_replay.hpp"
 
+#include "common/str_cat.hpp"
 #include "stream/descriptors_entry.hpp"
 #include "stream/file_source.hpp"
 #include "stream/format_id.hpp"
@@ -126,23 +127,43 @@ Status SingleReplay::walk(ItemHandler* handler) {
   for (;;) {
     const uint64_t start = source_->position();
     const RecordHeader record = TAMSIL_TRY(read_record_header(*source_));
+    frame_intact_ = false;
+    Status status = ok_status();
     if (handler == nullptr) {
-      TAMSIL_TRY(read_record(record, nullptr));
+      status = read_record(record, nullptr);
     } else {
       const uint64_t skip = resume_.active && resume_.record == start ? resume_.accepted : 0;
       RecordHandler record_handler(*handler, skip);
-      Status status = read_record(record, &record_handler);
-      if (!status.ok()) {
-        if (record_handler.failed()) {
-          handler_failed_ = true;
-          resume_ = Resume{true, start, record_handler.accepted()};
-        }
+      status = read_record(record, &record_handler);
+      if (!status.ok() && record_handler.failed()) {
+        handler_failed_ = true;
+        resume_ = Resume{true, start, record_handler.accepted()};
         return status;
       }
+    }
+    if (!status.ok()) {
+      // An unreadable frame ends the readable part, and so does the end of
+      // the data or a failure of the source itself; a damaged body is passed
+      // over.
+      if (!frame_intact_ || status.error().has_io_context()) return status;
+      TAMSIL_TRY(skip_damaged(start, record, std::move(status).error(), handler));
     }
     if (record.kind != RecordKind::End) inventory_.set_state(start);
     if (resume_.active && resume_.record == start) resume_ = Resume{};
   }
+}
+
+Status SingleReplay::skip_damaged(uint64_t start, const RecordHeader& record, Error damage,
+                                  ItemHandler* handler) {
+  // Reported only once the whole record is there: a record still arriving
+  // is read again, and judged again, when its bytes are complete.
+  TAMSIL_TRY(with_io_context(source_->seek(start + RecordHeader::kSize)));
+  TAMSIL_TRY(with_io_context(source_->skip(record.length)));
+  if (handler != nullptr) {
+    handler->skipped(
+        std::move(damage).context(cat("Skipped the damaged record at offset ", start)));
+  }
+  return ok_status();
 }
 
 Status SingleReplay::skip_consumed() {
@@ -188,6 +209,7 @@ Status SingleReplay::read_array(const RecordHeader& record, ItemHandler* handler
   TAMSIL_TRY(check_holds_header(record, ArrayHeader::kSize));
   const ChunkEntry entry = TAMSIL_TRY(read_array_header(*source_));
   TAMSIL_TRY(check_body_length(record, ArrayHeader::kSize, entry.stored_length()));
+  frame_intact_ = true;
   if (handler != nullptr) {
     const std::vector<int64_t> times = TAMSIL_TRY(entry.load_times(*source_, byte_pool_));
     const std::vector<uint8_t> data = TAMSIL_TRY(entry.load_data(*source_, byte_pool_));
@@ -205,6 +227,7 @@ Status SingleReplay::read_descriptors(const RecordHeader& record, ItemHandler* h
   TAMSIL_TRY(check_holds_header(record, DescriptorsHeader::kSize));
   const DescriptorsEntry entry = TAMSIL_TRY(read_descriptors_header(*source_));
   TAMSIL_TRY(check_body_length(record, DescriptorsHeader::kSize, entry.stored_length()));
+  frame_intact_ = true;
   const std::vector<DescriptorRecord> records =
       TAMSIL_TRY(entry.load_records(*source_, byte_pool_));
   if (handler != nullptr) {
@@ -218,8 +241,10 @@ Status SingleReplay::read_descriptors(const RecordHeader& record, ItemHandler* h
 
 Status SingleReplay::read_payload_record(const RecordHeader& record, ItemHandler* handler) {
   TAMSIL_TRY(check_holds_header(record, PayloadHeader::kSize));
-  const PayloadEntry entry = TAMSIL_TRY(read_payload_header(*source_));
+  const PayloadEntry entry = TAMSIL_TRY(read_payload_fields(*source_));
   TAMSIL_TRY(check_body_length(record, PayloadHeader::kSize, entry.stored_length()));
+  frame_intact_ = true;
+  TAMSIL_TRY(check_payload_lengths(entry.header));
   if (handler != nullptr) {
     TAMSIL_TRY(
         handler->handle(PayloadItem{entry.header.time, entry.header.handle, entry.header.index}));
@@ -235,6 +260,7 @@ Status SingleReplay::read_block(const RecordHeader& record, ItemHandler* handler
   TAMSIL_TRY(check_holds_header(record, BlockHeader::kSize));
   const BlockEntry entry = TAMSIL_TRY(read_block_header(*source_));
   TAMSIL_TRY(check_body_length(record, BlockHeader::kSize, entry.stored_length()));
+  frame_intact_ = true;
   if (handler != nullptr) {
     const std::vector<TrackHandle> keys = TAMSIL_TRY(entry.load_keys(*source_, byte_pool_));
     const std::vector<int64_t> times = TAMSIL_TRY(entry.load_times(*source_, byte_pool_));

@@ -13,13 +13,21 @@
 // the end of what is available: a file replay is then finished and never
 // reads again, a network replay waits for its receive count to grow. Every
 // other failure is returned: kind 0 ("Format wrong"), kind 6 and above
-// ("Recording type unknown N"), damaged records ("Recording corrupt" and the
-// other messages of the record readers), OS errors, and handler errors, even
-// ones that themselves carry an unexpected end.
+// ("Recording type unknown N"), unreadable frames ("Recording corrupt"), OS
+// errors, and handler errors, even ones that themselves carry an unexpected
+// end.
 //
 // Lengths read from the stream are outside input and are checked before they
 // are used: a record's length must be exactly its fixed header plus the stored
 // lengths that header gives (an end record's 0), else "Recording corrupt".
+// A record whose frame is unreadable (kind 0 or 6 and above, or lengths that
+// disagree) ends the readable part: every pass stops there with its error.
+// A record whose frame is intact but whose body does not decode (a damaged
+// compressed array, a length its stored bytes cannot hold, a description
+// that does not decode) is skipped instead, once its bytes are all there:
+// it is not indexed, the handler is told of it (ItemHandler::skipped, with
+// its offset and what was wrong), and the pass goes on behind it. It is
+// never read again.
 //
 // After a handler error the next pass reads that record again and hands on
 // only the items the handler has not accepted yet, so no item of a record is
@@ -112,6 +120,10 @@ class SingleReplay final : public Replay {
   // Reads records until one cannot be read, and returns why.
   Status walk(ItemHandler* handler);
   Status skip_consumed();
+  // Moves behind the damaged record that starts at `start` and tells the
+  // handler; an error when its bytes have not all arrived.
+  Status skip_damaged(uint64_t start, const RecordHeader& record, Error damage,
+                      ItemHandler* handler);
   Status read_stream_header();
   Status read_record(const RecordHeader& record, ItemHandler* handler);
   Status read_array(const RecordHeader& record, ItemHandler* handler);
@@ -129,6 +141,9 @@ class SingleReplay final : public Replay {
   bool finished_ = false;
   uint64_t receives_seen_ = 0;
   bool handler_failed_ = false;
+  // Whether the record being read has passed its framing checks, so that a
+  // failure from here on is damage to its body.
+  bool frame_intact_ = false;
   Resume resume_;
   BufferPool<uint8_t> byte_pool_;
   ChunkLru chunk_lru_{kChunkLruCapacity};

@@ -398,6 +398,35 @@ TEST_F(CraftedStreamTest, DamagedSampleIsSkippedAndReportedOnce) {
   EXPECT_EQ(core->cache<InstanceLifetime>().track_for(3, 7)[0].size(), 2u);
 }
 
+TEST_F(CraftedStreamTest, DamagedRecordIsSkippedReportedOnceAndTheRestRead) {
+  const auto lifetime = testing::description("instance", "lifetime", 1, 16, 3, 7);
+  const InstanceLifetime alive{3, 1};
+  testing::RecordingBuilder builder;
+  builder.descriptors({lifetime})
+      .array(lifetime.handle, {1}, slot_of(alive))
+      .array(lifetime.handle, {2}, slot_of(alive))
+      .array(lifetime.handle, {3}, slot_of(alive))
+      .end();
+  Bytes bytes = builder.bytes();
+  const size_t damaged = builder.records()[2].start;
+  bytes[damaged + 5 + 8] += 1;  // its count: one sample more than its arrays hold
+  const auto core = std::make_unique<ReaderCore>(testing::replay_of(bytes));
+  std::vector<std::string> reports;
+  const ErrorReport report = [&](const Error& error) { reports.push_back(error.render()); };
+  const std::string expected = "Skipped the damaged record at offset " + std::to_string(damaged) +
+                               "\n\nCaused by:\n    Recording corrupt";
+
+  const Status first = core->read_incremental(report);
+  ASSERT_FALSE(first.ok());
+  EXPECT_EQ(first.error().render(), expected);
+  EXPECT_EQ(reports, std::vector<std::string>{expected});
+  EXPECT_EQ(to_vector(query_track_times(core->cache<InstanceLifetime>(), arena_, 7)),
+            (std::vector<int64_t>{1, 3}));
+  // Never read or reported again.
+  EXPECT_TRUE(core->read_incremental(report).ok());
+  EXPECT_EQ(reports.size(), 1u);
+}
+
 TEST_F(CraftedStreamTest, SamplesOfAnUndescribedTrackChangeNothing) {
   const auto lifetime = testing::description("instance", "lifetime", 1, 16, 3, 7);
   testing::RecordingBuilder builder;

@@ -459,6 +459,33 @@ TEST(MultiReplay, ItemsOfTracksTheirSourceNeverDescribedAreSkipped) {
   EXPECT_EQ(data_times, (std::vector<int64_t>{2, 3, 7}));
 }
 
+TEST(MultiReplay, DamagedRecordOfASourceIsReportedWithItsSourceAndTheReadGoesOn) {
+  RecordingBuilder first;
+  first.descriptors({gauge(1)});
+  RecordingBuilder second;
+  second.descriptors({gauge(1)})
+      .payload(make_handle(1, 4), 0, 0, {5}, false)
+      .array(make_handle(1, 4), {7}, tagged({7}));
+  std::vector<uint8_t> damaged = second.bytes();
+  damaged[second.records()[1].start + 5] = 9;  // a raw payload of 9 bytes storing 1
+  std::vector<std::unique_ptr<Replay>> sources;
+  sources.push_back(replay_of(first));
+  sources.push_back(SingleReplay::from_source(std::make_unique<TestSource>(damaged)).value());
+  MultiReplay replay(std::move(sources));
+
+  Collector collector;
+  ASSERT_TRUE(replay.read_incremental(&collector).ok());
+  ASSERT_EQ(collector.skipped_reports.size(), 1u);
+  const Error& report = collector.skipped_reports[0];
+  EXPECT_EQ(report.message(), "In source 1 of the merged recording");
+  ASSERT_EQ(report.cause_count(), 2u);
+  EXPECT_EQ(report.cause(0).message,
+            "Skipped the damaged record at offset " + std::to_string(second.records()[1].start));
+  EXPECT_EQ(report.cause(1).message, "Recording corrupt");
+  ASSERT_EQ(collector.items.size(), 3u);  // two descriptions and the array behind the payload
+  EXPECT_EQ(collector.items[2].times, std::vector<int64_t>{7});
+}
+
 TEST(MultiReplay, ErrorOfASourceEndsTheReadBeforeTheSourcesAfterIt) {
   std::vector<uint8_t> broken = testing::stream_header_bytes();
   testing::append_record(broken, 0, {});

@@ -75,6 +75,35 @@ TEST_F(NetworkReplayTest, ByteByByte) {
   EXPECT_FALSE(replay_->finished()) << "a network replay never finishes";
 }
 
+// A damaged record is judged once all of its bytes are there: the report
+// comes once, with the pass that completes it, and the records behind it are
+// read as they arrive.
+TEST_F(NetworkReplayTest, DamagedRecordIsSkippedOnceComplete) {
+  const RecordingBuilder builder = live_recording();
+  std::vector<uint8_t> bytes = builder.bytes();
+  const testing::BuiltRecord& payload = builder.records()[2];
+  bytes[payload.start + 5] += 1;  // a raw payload whose length is not its stored one
+  Collector collector;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    deliver(std::span(bytes).subspan(i, 1));
+    ASSERT_TRUE(replay_->read_incremental(&collector).ok()) << "after byte " << i;
+    EXPECT_EQ(collector.skipped_reports.size(), i + 1 >= payload.end ? 1u : 0u)
+        << "after byte " << i;
+  }
+  ASSERT_EQ(collector.skipped_reports.size(), 1u);
+  EXPECT_EQ(collector.skipped_reports[0].message(),
+            "Skipped the damaged record at offset " + std::to_string(payload.start));
+  std::vector<SeenItem> expected;
+  for (size_t r = 0; r < builder.records().size(); ++r) {
+    if (r == 2) continue;
+    const auto& items = builder.records()[r].items;
+    expected.insert(expected.end(), items.begin(), items.end());
+  }
+  EXPECT_EQ(collector.items, expected);
+  EXPECT_TRUE(replay_->inventory().payloads().empty());
+  EXPECT_EQ(replay_->inventory().state().offset, builder.records().back().start);
+}
+
 TEST_F(NetworkReplayTest, HeaderInTwoSteps) {
   const RecordingBuilder builder = live_recording();
   const std::span<const uint8_t> bytes = builder.bytes();

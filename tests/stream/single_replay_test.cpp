@@ -238,15 +238,24 @@ TEST(SingleReplayTest, EndRecordInTheMiddleIsPassedOver) {
   EXPECT_EQ(replay->inventory().state().offset, builder.records()[2].start);
 }
 
-// How a damaged record is reported: the message, with and without a handler
-// (some damage shows only when the arrays are decompressed; without a handler
-// the record is then indexed, and a cut-short stream simply ends).
+// What a reader makes of a damaged record, with and without a handler:
+// - Ends: its frame (kind, lengths) cannot be read, so the readable part
+//   ends there: every pass fails with the message at that record.
+// - Skipped: its frame is intact but its body does not decode: the record is
+//   left out, the handler is told once (the message is the cause), and the
+//   records behind it are read.
+// - Read: without a handler the damaged arrays are never decompressed, so
+//   the record is indexed like any other.
+// - Ends as data: its lengths point beyond the stream, which then simply ends.
+enum class Fate { Ends, Skipped, Read, EndsAsData };
+
 struct Damage {
   const char* name;
   size_t record;  // index into small_recording().records()
   std::function<void(std::vector<uint8_t>& bytes, size_t body)> apply;
-  const char* with_handler;     // the message, or nullptr for a pass that succeeds
-  const char* without_handler;  // likewise
+  const char* message;
+  Fate with_handler;
+  Fate without_handler;
 };
 
 void add_u32(std::vector<uint8_t>& bytes, size_t offset, int64_t delta) {
@@ -259,61 +268,128 @@ void set_u32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value) {
 }
 
 const char* const kCorrupt = "Recording corrupt";
+const char* const kTooSmall = "Supplied buffer too small";
+constexpr Fate kEnds = Fate::Ends;
+constexpr Fate kSkipped = Fate::Skipped;
 
 const Damage kDamages[] = {
     // Record kinds.
-    {"kind 0", 1, [](auto& b, size_t body) { b[body - 5] = 0; }, "Format wrong", "Format wrong"},
-    {"kind 6", 1, [](auto& b, size_t body) { b[body - 5] = 6; }, "Recording type unknown 6",
-     "Recording type unknown 6"},
+    {"kind 0", 1, [](auto& b, size_t body) { b[body - 5] = 0; }, "Format wrong", kEnds, kEnds},
+    {"kind 6", 1, [](auto& b, size_t body) { b[body - 5] = 6; }, "Recording type unknown 6", kEnds,
+     kEnds},
     {"kind 255", 3, [](auto& b, size_t body) { b[body - 5] = 255; }, "Recording type unknown 255",
-     "Recording type unknown 255"},
+     kEnds, kEnds},
     // Record lengths against the bodies' own sums.
-    {"array length + 1", 1, [](auto& b, size_t body) { add_u32(b, body - 4, 1); }, kCorrupt,
-     kCorrupt},
-    {"array length - 1", 1, [](auto& b, size_t body) { add_u32(b, body - 4, -1); }, kCorrupt,
-     kCorrupt},
+    {"array length + 1", 1, [](auto& b, size_t body) { add_u32(b, body - 4, 1); }, kCorrupt, kEnds,
+     kEnds},
+    {"array length - 1", 1, [](auto& b, size_t body) { add_u32(b, body - 4, -1); }, kCorrupt, kEnds,
+     kEnds},
     {"array length below its header", 1, [](auto& b, size_t body) { set_u32(b, body - 4, 20); },
-     kCorrupt, kCorrupt},
+     kCorrupt, kEnds, kEnds},
     {"array times length", 1, [](auto& b, size_t body) { add_u32(b, body + 28, 1); }, kCorrupt,
-     kCorrupt},
+     kEnds, kEnds},
     {"array data length", 2, [](auto& b, size_t body) { add_u32(b, body + 32, -1); }, kCorrupt,
-     kCorrupt},
+     kEnds, kEnds},
     {"descriptors compressed length", 0, [](auto& b, size_t body) { add_u32(b, body + 4, 1); },
-     kCorrupt, kCorrupt},
+     kCorrupt, kEnds, kEnds},
     {"payload stored length", 3, [](auto& b, size_t body) { add_u32(b, body + 4, 1); }, kCorrupt,
-     kCorrupt},
-    {"raw payload length", 3, [](auto& b, size_t body) { add_u32(b, body, 1); }, kCorrupt,
-     kCorrupt},
+     kEnds, kEnds},
     {"block keys length", 5, [](auto& b, size_t body) { add_u32(b, body + 24, 2); }, kCorrupt,
-     kCorrupt},
-    {"end record length", 6, [](auto& b, size_t body) { set_u32(b, body - 4, 3); }, kCorrupt,
-     kCorrupt},
-    // Counts against the decompressed arrays.
+     kEnds, kEnds},
+    {"end record length", 6, [](auto& b, size_t body) { set_u32(b, body - 4, 3); }, kCorrupt, kEnds,
+     kEnds},
+    // Bodies that do not decode within an intact frame.
+    {"raw payload length", 3, [](auto& b, size_t body) { add_u32(b, body, 1); }, kCorrupt, kSkipped,
+     kSkipped},
+    {"compressed payload length beyond its stored bytes", 4,
+     [](auto& b, size_t body) { set_u32(b, body, 0x40000000); }, kCorrupt, kSkipped, kSkipped},
     {"descriptors count + 1", 0, [](auto& b, size_t body) { add_u32(b, body, 1); }, kCorrupt,
-     kCorrupt},
-    {"descriptors count - 1", 0, [](auto& b, size_t body) { add_u32(b, body, -1); },
-     "Supplied buffer too small", "Supplied buffer too small"},
+     kSkipped, kSkipped},
+    {"descriptors count - 1", 0, [](auto& b, size_t body) { add_u32(b, body, -1); }, kTooSmall,
+     kSkipped, kSkipped},
     {"descriptors count above the limit", 0,
-     [](auto& b, size_t body) { set_u32(b, body, 0x100001); }, kCorrupt, kCorrupt},
+     [](auto& b, size_t body) { set_u32(b, body, 0x100001); }, kCorrupt, kSkipped, kSkipped},
     {"array count + 1", 1, [](auto& b, size_t body) { add_u32(b, body + 8, 1); }, kCorrupt,
-     nullptr},
-    {"array count - 1", 1, [](auto& b, size_t body) { add_u32(b, body + 8, -1); },
-     "Supplied buffer too small", nullptr},
-    {"array element size", 1, [](auto& b, size_t body) { b[body] = 25; }, kCorrupt, nullptr},
+     kSkipped, Fate::Read},
+    {"array count - 1", 1, [](auto& b, size_t body) { add_u32(b, body + 8, -1); }, kTooSmall,
+     kSkipped, Fate::Read},
+    {"array element size", 1, [](auto& b, size_t body) { b[body] = 25; }, kCorrupt, kSkipped,
+     Fate::Read},
+    // The first element of the compressed times made a copy from before the
+    // start of the output.
+    {"array times malformed", 2, [](auto& b, size_t body) { b[body + 36 + 1] = 0xFF; },
+     "Malformed compressed data", kSkipped, Fate::Read},
     {"block count + 1", 5, [](auto& b, size_t body) { add_u32(b, body + 16, 1); }, kCorrupt,
-     nullptr},
-    {"block data length - 1", 5, [](auto& b, size_t body) { add_u32(b, body + 20, -1); },
-     "Supplied buffer too small", nullptr},
-    // A stored array above 32 MiB is refused before it is read; without a
-    // handler its body is skipped, past the end of the stream.
+     kSkipped, Fate::Read},
+    {"block data length - 1", 5, [](auto& b, size_t body) { add_u32(b, body + 20, -1); }, kTooSmall,
+     kSkipped, Fate::Read},
+    // A stored array above 32 MiB is refused before it is read; its body
+    // reaches past the end of the stream.
     {"array times above 32 MiB", 1,
      [](auto& b, size_t body) {
        const uint32_t extra = 0x2000001 - load_le<uint32_t>(b.data() + body + 28);
        add_u32(b, body + 28, extra);
        add_u32(b, body - 4, extra);
      },
-     kCorrupt, nullptr},
+     nullptr, Fate::EndsAsData, Fate::EndsAsData},
 };
+
+// What the inventory holds, by kind of record.
+struct Indexed {
+  size_t descriptions = 0, arrays = 0, payloads = 0, blocks = 0;
+  bool operator==(const Indexed&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Indexed& i) {
+  return out << i.descriptions << " descriptions, " << i.arrays << " arrays, " << i.payloads
+             << " payloads, " << i.blocks << " blocks";
+}
+
+Indexed indexed(const Inventory& inventory) {
+  Indexed out{inventory.descriptors().size(), 0, inventory.payloads().size(),
+              inventory.blocks().size()};
+  for (const TrackHandle& handle : {kGaze, make_handle(4, 48)}) {
+    if (const auto* chunks = inventory.chunks_of(handle)) out.arrays += chunks->size();
+  }
+  return out;
+}
+
+// The records of `builder` except the one at `left_out`.
+Indexed indexed_except(const RecordingBuilder& builder, size_t left_out) {
+  Indexed out;
+  for (size_t i = 0; i < builder.records().size(); ++i) {
+    if (i == left_out) continue;
+    const testing::BuiltRecord& record = builder.records()[i];
+    switch (record.kind) {
+      case RecordKind::Descriptors:
+        out.descriptions += record.items.size();
+        break;
+      case RecordKind::Array:
+        ++out.arrays;
+        break;
+      case RecordKind::Payload:
+        ++out.payloads;
+        break;
+      case RecordKind::CompressedBlock:
+        ++out.blocks;
+        break;
+      default:
+        break;
+    }
+  }
+  return out;
+}
+
+// The items of every record of `builder` except the one at `left_out`.
+std::vector<SeenItem> items_except(const RecordingBuilder& builder, size_t left_out) {
+  std::vector<SeenItem> items;
+  for (size_t i = 0; i < builder.records().size(); ++i) {
+    if (i == left_out) continue;
+    const auto& record = builder.records()[i].items;
+    items.insert(items.end(), record.begin(), record.end());
+  }
+  return items;
+}
 
 TEST(SingleReplayTest, DamagedRecords) {
   const RecordingBuilder builder = small_recording();
@@ -323,17 +399,45 @@ TEST(SingleReplayTest, DamagedRecords) {
     damage.apply(bytes, target.start + 5);
     for (bool with_handler : {true, false}) {
       SCOPED_TRACE(std::string(damage.name) + (with_handler ? " with a handler" : " without"));
-      const char* expected = with_handler ? damage.with_handler : damage.without_handler;
+      const Fate fate = with_handler ? damage.with_handler : damage.without_handler;
       auto replay = replay_over(bytes);
       Collector collector;
-      const Status pass = replay->read_incremental(with_handler ? &collector : nullptr);
-      if (expected == nullptr) {
+      ItemHandler* handler = with_handler ? &collector : nullptr;
+      const Status pass = replay->read_incremental(handler);
+      if (fate == Fate::Read || fate == Fate::EndsAsData) {
         EXPECT_TRUE(pass.ok()) << pass.error().render();
         EXPECT_TRUE(replay->finished());
+        EXPECT_TRUE(collector.skipped_reports.empty());
+        if (fate == Fate::EndsAsData) {
+          EXPECT_EQ(replay->inventory().state().offset, builder.records()[damage.record - 1].start);
+        }
+        continue;
+      }
+      if (fate == Fate::Skipped) {
+        ASSERT_TRUE(pass.ok()) << pass.error().render();
+        EXPECT_TRUE(replay->finished());
+        // Everything but the damaged record is read and indexed.
+        EXPECT_EQ(indexed(replay->inventory()), indexed_except(builder, damage.record));
+        EXPECT_EQ(replay->inventory().state().offset, builder.records().back().start);
+        if (with_handler) {
+          EXPECT_EQ(collector.items, items_except(builder, damage.record));
+          // Reported once, with its offset and what was wrong.
+          ASSERT_EQ(collector.skipped_reports.size(), 1u);
+          const Error& report = collector.skipped_reports[0];
+          EXPECT_EQ(report.message(),
+                    "Skipped the damaged record at offset " + std::to_string(target.start));
+          ASSERT_GE(report.cause_count(), 1u);
+          if (damage.message != nullptr) {
+            EXPECT_EQ(report.cause(0).message, damage.message);
+          }
+          EXPECT_FALSE(report.has_io_context());
+        }
+        EXPECT_TRUE(replay->read_incremental(handler).ok());
+        EXPECT_EQ(collector.skipped_reports.size(), with_handler ? 1u : 0u);
         continue;
       }
       ASSERT_FALSE(pass.ok());
-      EXPECT_EQ(pass.error().message(), expected);
+      EXPECT_EQ(pass.error().message(), damage.message);
       EXPECT_FALSE(pass.error().has_io_context());
       EXPECT_FALSE(replay->finished());
       // Nothing of the damaged record is indexed: the state names the one before.
@@ -346,17 +450,19 @@ TEST(SingleReplayTest, DamagedRecords) {
         EXPECT_EQ(collector.items, items_within(builder, target.start));
       }
       // The next pass meets the same record again, and hands nothing twice.
-      const Status again = replay->read_incremental(with_handler ? &collector : nullptr);
+      const Status again = replay->read_incremental(handler);
       ASSERT_FALSE(again.ok());
-      EXPECT_EQ(again.error().message(), expected);
+      EXPECT_EQ(again.error().message(), damage.message);
       if (with_handler) {
         EXPECT_EQ(collector.items, items_within(builder, target.start));
       }
+      EXPECT_TRUE(collector.skipped_reports.empty());
     }
   }
 }
 
-// A block whose data is shorter than its runs need fails when it is handed on.
+// A block whose data is shorter than its runs need is skipped when it is read
+// with a handler, before any of its runs is handed on.
 TEST(SingleReplayTest, BlockWithTooLittleData) {
   RecordingBuilder builder;
   // Keys of 12 and 4 bytes (28 bytes of runs) over 8 bytes of data.
@@ -371,10 +477,11 @@ TEST(SingleReplayTest, BlockWithTooLittleData) {
   bytes.insert(bytes.end(), sink.bytes().begin(), sink.bytes().end());
   auto replay = replay_over(bytes);
   Collector collector;
-  const Status pass = replay->read_incremental(&collector);
-  ASSERT_FALSE(pass.ok());
-  EXPECT_EQ(pass.error().message(), "Recording corrupt");
-  EXPECT_TRUE(collector.items.empty());
+  ASSERT_TRUE(replay->read_incremental(&collector).ok());
+  EXPECT_TRUE(collector.items.empty()) << "no run of it is handed on";
+  ASSERT_EQ(collector.skipped_reports.size(), 1u);
+  EXPECT_EQ(collector.skipped_reports[0].cause(0).message, "Recording corrupt");
+  EXPECT_TRUE(replay->inventory().blocks().empty());
   auto indexed = replay_over(bytes);
   EXPECT_TRUE(indexed->read_incremental(nullptr).ok());
   EXPECT_EQ(indexed->inventory().blocks().size(), 1u);

@@ -79,8 +79,8 @@ inline SeenItem seen(const ReplayItem& item) {
   return out;
 }
 
-// Keeps a copy of every item; refuses the item with index `fail_at` (counting
-// every call) with `failure`.
+// Keeps a copy of every item and of every report of a skipped record;
+// refuses the item with index `fail_at` (counting every call) with `failure`.
 class Collector final : public ItemHandler {
  public:
   Status handle(const ReplayItem& item) override {
@@ -88,8 +88,10 @@ class Collector final : public ItemHandler {
     items.push_back(seen(item));
     return ok_status();
   }
+  void skipped(const Error& damage) override { skipped_reports.push_back(damage); }
 
   std::vector<SeenItem> items;
+  std::vector<Error> skipped_reports;
   size_t fail_at = std::numeric_limits<size_t>::max();
   Error failure = Error::message("handler refuses");
 
