@@ -849,15 +849,27 @@ TAMSIL_API Error world_reader_from_connector(WorldReader** context, WorldConnect
     TAMSIL_NOEXCEPT;
 
 /* Reads every complete record that is available now. Data decoded before a
- * failure stays available.
+ * failure stays available. A record or sample that is damaged (its framing
+ * intact, its contents not decodable) is skipped and reported once, through
+ * the log (with its offset and what was wrong) and the error callback, and
+ * reading goes on behind it; the call then returns Error.
  * From a file (or stacked files) the first call reads the file to the end it
  * has then; later calls read nothing, also when the file has grown since: to
  * follow a recording while it is made, read it over TCP from a socket
  * recorder. Over TCP each call reads what has arrived since the last one. */
 TAMSIL_API Error world_reader_read_incremental(WorldReader* context) TAMSIL_NOEXCEPT;
 
-/* Sets the function that the queries call, with error_ctx, when they fail
- * (the cause is in the log). Replaces the one set before. */
+/* Sets the function that the queries and world_reader_read_incremental call,
+ * with error_ctx, when they fail or skip damaged data (the cause is in the
+ * log). Replaces the one set before; a null function removes it.
+ * The callback runs in the middle of the call that reports: while it runs,
+ * the reader refuses every other call on it, except
+ * world_reader_recording_information and world_reader_set_error_callback.
+ * A refused query returns its empty result, a refused function returns
+ * Error (world_reader_destroy too, leaving the reader alive), and a world
+ * view cannot borrow the reader (world_view_scrub_to returns Error); each
+ * refusal is logged. The interrupted call then finishes with its results
+ * intact. */
 TAMSIL_API void world_reader_set_error_callback(WorldReader* context, ErrorCallback error_callback,
                                                 void* error_ctx) TAMSIL_NOEXCEPT;
 

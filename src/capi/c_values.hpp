@@ -31,6 +31,11 @@ inline constexpr std::string_view kGenericDataTooLarge = "Sample data exceeds th
 // A recorded label is handed out as a C string only when its bytes are one:
 // the last byte, and only that one, is the NUL.
 inline constexpr std::string_view kLabelNotAscii = "Recorded label must be ASCII";
+// A call on a reader from inside its own error callback.
+inline constexpr std::string_view kReaderInCallback =
+    "The reader was called from its own error callback; it takes no call until the callback "
+    "returns";
+
 // Likewise a recorded track name, whose bytes must hold no NUL.
 inline constexpr std::string_view kTrackNameNotAscii = "Vorlin IDs are ASCII";
 

@@ -6,8 +6,9 @@
 //   and the connector is empty ("No recording contained").
 // - MultipleFiles: the caller's list of paths to stack, in the order added.
 // - WorldReader: the reader core over the source taken from a connector, the
-//   error callback slot (empty while `error_callback` is null) and the arena
-//   from which every query result is served.
+//   error callback slot (empty while `error_callback` is null), whether that
+//   callback is running, and the arena from which every query result is
+//   served.
 // - WorldView: the view core of one user and the view's own arena, which no
 //   reader call touches.
 #pragma once
@@ -37,6 +38,10 @@ struct WorldReader {
   tamsil::ReaderCore core;
   ErrorCallback error_callback = nullptr;
   void* error_ctx = nullptr;
+  // Set while the error callback runs: the reader is then in the middle of a
+  // call, and refuses every other call that would reset its arena, move its
+  // source or free it.
+  bool in_callback = false;
   tamsil::ResultArena arena{tamsil::kReaderArenaChunk};
 };
 

@@ -11,7 +11,14 @@
 //
 // A query that cannot read a payload reports the failure (report_error): a
 // log line "Encountered an error: " + the rendered error when logging is on,
-// then the error callback, if one is set, with Error and its context. The
+// then the error callback, if one is set, with Error and its context.
+// read_incremental reports so every damaged record or sample it skipped, and
+// then returns Error once with the first of them. While the callback runs,
+// the reader refuses every other call on it (Error, or the empty result of a
+// query, with a frame log line; world_reader_destroy too, leaving the handle
+// as it is) except set_error_callback and recording_information, and so
+// does a world view's scrub that borrows it: nothing the callback does can
+// free or overwrite what the interrupted call is working on. The
 // entries that could be read are still returned. A recorded label that is not
 // one NUL-terminated string, and a tracked entry whose class or property name
 // holds a NUL, are left out and reported the same way.
@@ -43,8 +50,17 @@ constexpr std::string_view kZeroElementSize = "Mismatching parameters.";
 
 void report_error(WorldReader& reader, const tamsil::Error& error) {
   TAMSIL_LOG(LogLevel_Error, "Encountered an error: ", error.render());
-  if (reader.error_callback != nullptr) reader.error_callback(Error_Error, reader.error_ctx);
+  if (reader.error_callback == nullptr) return;
+  // Cleared also when a C++ callback throws through the call.
+  struct InCallback {
+    explicit InCallback(WorldReader& r) : reader(r) { reader.in_callback = true; }
+    ~InCallback() { reader.in_callback = false; }
+    WorldReader& reader;
+  } running(reader);
+  reader.error_callback(Error_Error, reader.error_ctx);
 }
+
+tamsil::Error in_callback_error() { return tamsil::Error::message(std::string(kReaderInCallback)); }
 
 ErrorReport reporter(WorldReader& reader) {
   return [&reader](const tamsil::Error& error) { report_error(reader, error); };
@@ -68,19 +84,26 @@ Slice converted(ResultArena& arena, const Range& in, Convert&& convert) {
   return slice_of<Slice>(out);
 }
 
-// A query export: the arena is reset before the body runs.
+// A query export: the arena is reset before the body runs. From inside the
+// reader's error callback it is refused with a log line and `fallback`.
 template <class R, class Body>
 R reader_query(const char* name, WorldReader* context, R fallback, Body&& body) noexcept {
   return query_frame(name, context, fallback, [&](WorldReader& reader) {
+    if (reader.in_callback) {
+      log_error_line(name, in_callback_error());
+      return fallback;
+    }
     reader.arena.reset();
     return body(reader);
   });
 }
 
-// A coded export that resets the arena first.
+// A coded export that resets the arena first; refused (Error) from inside
+// the reader's error callback.
 template <class Body>
 ::Error reader_method(const char* name, WorldReader* context, Body&& body) noexcept {
   return method_frame(name, context, [&](WorldReader& reader) -> Status {
+    if (reader.in_callback) return in_callback_error();
     reader.arena.reset();
     return body(reader);
   });
@@ -183,8 +206,9 @@ TAMSIL_API Error world_reader_from_connector(WorldReader** context,
 }
 
 TAMSIL_API Error world_reader_read_incremental(WorldReader* context) noexcept {
-  return reader_method(__func__, context,
-                       [](WorldReader& reader) { return reader.core.read_incremental(); });
+  return reader_method(__func__, context, [](WorldReader& reader) {
+    return reader.core.read_incremental(tamsil::capi::reporter(reader));
+  });
 }
 
 // A null function empties the slot again.
@@ -445,6 +469,11 @@ TAMSIL_API Slicei64 world_reader_track_times(WorldReader* context, uint64_t user
 }
 
 TAMSIL_API Error world_reader_destroy(WorldReader** context) noexcept {
+  // A reader whose callback is running is still in use further up the stack.
+  if (context != nullptr && *context != nullptr && (*context)->in_callback) {
+    tamsil::capi::log_error_line(__func__, tamsil::capi::in_callback_error());
+    return Error_Error;
+  }
   return tamsil::capi::destroy_frame(__func__, context);
 }
 

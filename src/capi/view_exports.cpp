@@ -12,7 +12,8 @@
 // out, and the first such error is returned (logged by the frame) after the
 // rest of the view has been filled. A recorded label that is not one
 // NUL-terminated string is kept out of world_view_entity_labels and makes the
-// scrub return Error the same way. The reader's error callback is not called.
+// scrub return Error the same way. The reader's error callback is not called,
+// and a reader whose error callback is running cannot be borrowed (Error).
 #include <cstring>
 #include <optional>
 #include <string>
@@ -60,6 +61,10 @@ TAMSIL_API Error world_view_scrub_to(WorldView* context, WorldReader* reader,
                                      int64_t time) noexcept {
   if (reader == nullptr) return Error_NullPointerPassed;
   return tamsil::capi::method_frame(__func__, context, [&](WorldView& view) -> Status {
+    // The reader's own call, interrupted by its error callback, is using it.
+    if (reader->in_callback) {
+      return tamsil::Error::message(std::string(tamsil::capi::kReaderInCallback));
+    }
     view.arena.reset();
     std::optional<tamsil::Error> first;
     view.core.scrub_to(view.arena, reader->core, time, [&](const tamsil::Error& error) {

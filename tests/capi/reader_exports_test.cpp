@@ -867,6 +867,140 @@ TEST_F(ReaderExports, PayloadsThatCannotBeReadAreReportedAndTheRestReturned) {
   EXPECT_EQ(CallbackCalls::second.size(), 1u);
 }
 
+// Four labels of two users: 42 of kUser has lost its payload, 43 of user 3
+// its NUL; 44 and 45 are intact.
+std::vector<uint8_t> damaged_labels() {
+  constexpr uint64_t kSecond = 3;
+  Writes::calls.clear();
+  WorldWriter* w = nullptr;
+  EXPECT_EQ(world_writer_from_callback(&w, Writes::on_data), Error_Ok);
+  EXPECT_OK(world_writer_entity_label(w, UserAtTime{kUser, 10}, EntityLabelID{42, 0}, "lost"));
+  EXPECT_OK(world_writer_entity_label(w, UserAtTime{kUser, 10}, EntityLabelID{44, 0}, "kept"));
+  EXPECT_OK(world_writer_entity_label(w, UserAtTime{kSecond, 10}, EntityLabelID{43, 0}, "open"));
+  EXPECT_OK(world_writer_entity_label(w, UserAtTime{kSecond, 10}, EntityLabelID{45, 0}, "fine"));
+  EXPECT_EQ(world_writer_destroy(&w), Error_Ok);
+  int payload = 0;
+  return rewrite([&](uint8_t kind, std::vector<uint8_t>& body) {
+    if (kind != kPayloadRecord) return true;
+    const int index = payload++;
+    if (index == 2) body.back() = 'X';
+    return index != 0;
+  });
+}
+
+// An error callback that tries every kind of call on the reader it belongs
+// to, and notes what each gave.
+struct Reentry {
+  static inline WorldReader* reader = nullptr;
+  static inline WorldView* view = nullptr;
+  static inline std::vector<std::string> seen;
+  static void call(Error, void*) {
+    WorldReader* r = reader;
+    auto note = [](const char* what, uint64_t value) {
+      seen.push_back(std::string(what) + " " + std::to_string(value));
+    };
+    note("labels", world_reader_latest_entity_labels_for(r, UserInTimeRange{3, 0, 100}).len);
+    note("poses",
+         world_reader_latest_object_poses_for(r, UserInTimeRange{kUser, 0, 100}).values.len);
+    note("users", world_reader_list_users(r).len);
+    note("read", world_reader_read_incremental(r));
+    uint32_t count = 0;
+    note("count", world_reader_generic_count(r, TrackHandle{4, 0, 0, 1}, 0, 100, &count));
+    note("scrub", world_view_scrub_to(view, r, 10));
+    note("destroy", world_reader_destroy(&r));
+    note("still there", r == reader);
+    note("information", world_reader_recording_information(r).first);
+  }
+};
+
+TEST_F(ReaderExports, TheErrorCallbackCannotUseOrFreeItsReader) {
+  const std::string path = (dir_ / "labels.tamsil").string();
+  tamsil_test::write_file(path, damaged_labels());
+  reader_ = open(path);
+  ASSERT_NE(reader_, nullptr);
+  WorldView* view = nullptr;
+  ASSERT_EQ(world_view_for_user(&view, 99), Error_Ok);  // a user without labels
+  Reentry::reader = reader_;
+  Reentry::view = view;
+  Reentry::seen.clear();
+  world_reader_set_error_callback(reader_, Reentry::call, nullptr);
+  log_.drain();
+
+  const SliceEntityLabel labels =
+      world_reader_latest_entity_labels_for(reader_, UserInTimeRange{kUser, 0, 100});
+  // The interrupted query's results are whole.
+  ASSERT_EQ(labels.len, 1u);
+  EXPECT_EQ(labels.data[0].meta.entity, 44u);
+  EXPECT_STREQ(labels.data[0].label, "kept");
+  // Every call but the information query was refused, and nothing was freed.
+  EXPECT_EQ(Reentry::seen,
+            (std::vector<std::string>{"labels 0", "poses 0", "users 0", "read 3", "count 3",
+                                      "scrub 3", "destroy 3", "still there 1", "information 10"}));
+  const std::vector<std::string> lines = log_.messages_at(LogLevel_Error);
+  ASSERT_EQ(lines.size(), 8u);  // the report, then one line per refused call
+  const std::string refused =
+      "The reader was called from its own error callback; it takes no call until the callback "
+      "returns";
+  EXPECT_EQ(lines[1], "Error in (world_reader_latest_entity_labels_for): " + refused);
+  EXPECT_EQ(lines[7], "Error in (world_reader_destroy): " + refused);
+
+  // Once the callback has returned, the reader answers again.
+  world_reader_set_error_callback(reader_, nullptr, nullptr);
+  const SliceEntityLabel others =
+      world_reader_latest_entity_labels_for(reader_, UserInTimeRange{3, 0, 100});
+  ASSERT_EQ(others.len, 1u);
+  EXPECT_STREQ(others.data[0].label, "fine");
+  EXPECT_EQ(world_view_scrub_to(view, reader_, 10), Error_Ok);
+  EXPECT_EQ(world_view_destroy(&view), Error_Ok);
+}
+
+TEST_F(ReaderExports, ADamagedRecordIsSkippedReportedOnceAndTheRestRead) {
+  Writes::calls.clear();
+  WorldWriter* w = nullptr;
+  ASSERT_EQ(world_writer_from_callback(&w, Writes::on_data), Error_Ok);
+  for (int i = 0; i < 2; ++i) {
+    const Step s = step(i);
+    const UserAtTime at{kUser, kTimes[i]};
+    EXPECT_OK(world_writer_frame_number(w, at, &s.frame));
+    EXPECT_OK(world_writer_headset_camera(w, at, &s.camera));
+  }
+  ASSERT_EQ(world_writer_destroy(&w), Error_Ok);
+  // The frame numbers' array record (4-byte elements) claims a third sample.
+  int damaged = 0;
+  const std::vector<uint8_t> bytes = rewrite([&](uint8_t kind, std::vector<uint8_t>& body) {
+    if (kind == 1 && body[0] == 4 && body[1] == 0) {
+      body[8] += 1;
+      ++damaged;
+    }
+    return true;
+  });
+  ASSERT_EQ(damaged, 1);
+  const std::string path = (dir_ / "damaged.tamsil").string();
+  tamsil_test::write_file(path, bytes);
+  reader_ = open(path, false);
+  ASSERT_NE(reader_, nullptr);
+  int ctx = 0;
+  world_reader_set_error_callback(reader_, CallbackCalls::to_first, &ctx);
+  log_.drain();
+
+  EXPECT_EQ(world_reader_read_incremental(reader_), Error_Error);
+  EXPECT_EQ(CallbackCalls::first, (std::vector<std::pair<Error, void*>>{{Error_Error, &ctx}}));
+  const std::vector<std::string> lines = log_.messages_at(LogLevel_Error);
+  ASSERT_EQ(lines.size(), 2u);  // the report, then the frame's line
+  EXPECT_EQ(lines[0].rfind("Encountered an error: Skipped the damaged record at offset ", 0), 0u)
+      << lines[0];
+  EXPECT_NE(lines[0].find("Recording corrupt"), std::string::npos) << lines[0];
+  // The record behind it was read.
+  const UserInTimeRange all{kUser, 0, 1000};
+  EXPECT_EQ(world_reader_latest_frame_numbers_for(reader_, all).values.len, 0u);
+  const TimesValuesCameraPose camera = world_reader_latest_headset_camera_for(reader_, all);
+  ASSERT_EQ(camera.values.len, 1u);
+  EXPECT_EQ(camera.times.data[0], kTimes[1]);
+  // It is not reported again.
+  EXPECT_EQ(world_reader_read_incremental(reader_), Error_Ok);
+  EXPECT_EQ(CallbackCalls::first.size(), 1u);
+}
+
 // ---------------------------------------------------------------------------
 // Handles
 
