@@ -8,15 +8,18 @@ Status ByteSink::refuse() const {
 
 Status ByteSink::write(std::span<const uint8_t> bytes) {
   if (broken_) return refuse();
+  // Broken until the write has succeeded, also when it throws.
+  broken_ = true;
   Status status = do_write(bytes);
-  if (!status.ok()) broken_ = true;
+  broken_ = !status.ok();
   return status;
 }
 
 Status ByteSink::flush() {
   if (broken_) return refuse();
+  broken_ = true;
   Status status = do_flush();
-  if (!status.ok()) broken_ = true;
+  broken_ = !status.ok();
   return status;
 }
 

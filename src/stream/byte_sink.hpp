@@ -9,8 +9,10 @@
 // A failed write or flush may have let part of the bytes through, so the
 // stream behind the sink may now end inside a record. From then on the sink is
 // broken: every later write or flush fails without reaching the destination,
-// and no record is ever written behind a torn one. This rule lives here, once
-// for every kind of sink; the kinds implement only do_write and do_flush.
+// and no record is ever written behind a torn one. A write or flush that
+// throws (an exception from a kind's own code) breaks the sink the same way
+// before the exception goes on. This rule lives here, once for every kind of
+// sink; the kinds implement only do_write and do_flush.
 #pragma once
 
 #include <cstdint>

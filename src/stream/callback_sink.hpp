@@ -2,7 +2,11 @@
 //
 // Every write with at least one byte is exactly one call of the callback with
 // the whole buffer, valid during the call only; a write of no bytes makes no
-// call. The callback cannot fail, so neither can the sink; flush does nothing.
+// call. A C callback cannot report a failure, but a C++ caller's callback may
+// throw: the write then fails with "The data callback failed" (caused by the
+// exception's text when it is a std::exception), which breaks the sink like
+// any failed write, so nothing is handed over behind the torn record. flush
+// does nothing.
 #pragma once
 
 #include "stream/byte_sink.hpp"

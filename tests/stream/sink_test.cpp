@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,64 @@ TEST(CallbackSinkTest, StreamArrivesInTheWritersPieces) {
   EXPECT_EQ(g_calls[5][0], g_calls[6].size());
   EXPECT_EQ(g_calls[7], std::vector<uint8_t>{5});
   EXPECT_EQ(g_calls[8], (std::vector<uint8_t>{0, 0, 0, 0}));
+}
+
+// A C++ callback that throws at its call `throw_at` (counting from 0).
+size_t g_throw_at = SIZE_MAX;
+bool g_throw_std = true;
+void throwing_call(Sliceu8 data) {
+  if (g_calls.size() == g_throw_at) {
+    g_calls.emplace_back();  // counts the call
+    if (g_throw_std) throw std::runtime_error("disk of the caller is full");
+    throw 42;
+  }
+  record_call(data);
+}
+
+TEST(CallbackSinkTest, ACallbackThatThrowsBreaksTheSink) {
+  for (bool standard : {true, false}) {
+    SCOPED_TRACE(standard ? "std::exception" : "another exception");
+    g_calls.clear();
+    g_throw_at = 1;
+    g_throw_std = standard;
+    CallbackSink sink(throwing_call);
+    const uint8_t bytes[] = {1, 2, 3};
+    ASSERT_TRUE(sink.write(bytes).ok());
+    const Status failed = sink.write(bytes);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().message(), "The data callback failed");
+    if (standard) {
+      ASSERT_EQ(failed.error().cause_count(), 1u);
+      EXPECT_EQ(failed.error().cause(0).message, "disk of the caller is full");
+    }
+    EXPECT_TRUE(sink.broken());
+    // Nothing more reaches the callback.
+    EXPECT_FALSE(sink.write(bytes).ok());
+    EXPECT_FALSE(sink.flush().ok());
+    EXPECT_EQ(g_calls.size(), 2u);
+  }
+  g_throw_at = SIZE_MAX;
+}
+
+// A sink kind whose own write throws.
+class ThrowingSink final : public ByteSink {
+ protected:
+  Status do_write(std::span<const uint8_t>) override { throw std::bad_alloc(); }
+  Status do_flush() override { throw std::bad_alloc(); }
+};
+
+TEST(ByteSinkTest, AWriteOrFlushThatThrowsBreaksTheSink) {
+  for (bool flush : {false, true}) {
+    ThrowingSink sink;
+    const uint8_t byte = 1;
+    if (flush) {
+      EXPECT_THROW((void)sink.flush(), std::bad_alloc);
+    } else {
+      EXPECT_THROW((void)sink.write({&byte, 1}), std::bad_alloc);
+    }
+    EXPECT_TRUE(sink.broken());
+    EXPECT_FALSE(sink.write({&byte, 1}).ok()) << "refused, not thrown again";
+  }
 }
 
 TEST(ByteSinkTest, FailedFlushBreaksTheSink) {
