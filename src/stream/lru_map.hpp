@@ -1,5 +1,9 @@
 // LruMap<K, V>: a map of at most `capacity` entries that drops the least
-// recently used entry when an insertion would exceed it.
+// recently used entry when an insertion would exceed it. With a Weight (a
+// functor giving each value's weight, such as its bytes) and a weight limit,
+// an insertion also drops least recently used entries until the weights held
+// are within the limit again; the entry just inserted always stays, even when
+// it alone weighs more.
 //
 // find() marks its entry as the most recently used; insert() adds (or
 // replaces) an entry as the most recently used. A pointer or reference to a
@@ -9,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <unordered_map>
@@ -18,11 +23,21 @@
 
 namespace tamsil {
 
-template <class K, class V, class Hash = std::hash<K>, class Equal = std::equal_to<K>>
+// The weight of an LruMap without a weight limit: nothing.
+struct Weightless {
+  template <class V>
+  uint64_t operator()(const V&) const {
+    return 0;
+  }
+};
+
+template <class K, class V, class Hash = std::hash<K>, class Equal = std::equal_to<K>,
+          class Weight = Weightless>
 class LruMap {
  public:
   // `capacity` must be at least 1 (an internal fault otherwise).
-  explicit LruMap(size_t capacity) : capacity_(capacity) {
+  explicit LruMap(size_t capacity, uint64_t weight_limit = UINT64_MAX)
+      : capacity_(capacity), weight_limit_(weight_limit) {
     TAMSIL_CHECK(capacity > 0, "LruMap without room");
   }
   LruMap(const LruMap&) = delete;
@@ -42,25 +57,37 @@ class LruMap {
   // Stores `value` under `key` as the most recently used entry and returns it.
   V& insert(const K& key, V value) {
     if (V* held = find(key)) {
+      weight_ -= Weight{}(*held);
       *held = std::move(value);
-      return *held;
+      weight_ += Weight{}(*held);
+    } else {
+      if (entries_.size() == capacity_) drop_oldest();
+      entries_.emplace_front(key, std::move(value));
+      index_.emplace(key, entries_.begin());
+      weight_ += Weight{}(entries_.front().second);
     }
-    if (entries_.size() == capacity_) {
-      index_.erase(entries_.back().first);
-      entries_.pop_back();
-    }
-    entries_.emplace_front(key, std::move(value));
-    index_.emplace(key, entries_.begin());
+    while (weight_ > weight_limit_ && entries_.size() > 1) drop_oldest();
     return entries_.front().second;
   }
 
   size_t size() const { return entries_.size(); }
   size_t capacity() const { return capacity_; }
+  // The weights of the entries held, summed.
+  uint64_t weight() const { return weight_; }
+  uint64_t weight_limit() const { return weight_limit_; }
 
  private:
   using Entries = std::list<std::pair<K, V>>;
 
+  void drop_oldest() {
+    weight_ -= Weight{}(entries_.back().second);
+    index_.erase(entries_.back().first);
+    entries_.pop_back();
+  }
+
   size_t capacity_;
+  uint64_t weight_limit_;
+  uint64_t weight_ = 0;
   Entries entries_;  // the most recently used first
   std::unordered_map<K, typename Entries::iterator, Hash, Equal> index_;
 };

@@ -35,8 +35,8 @@
 // pass until its stored bytes have all arrived.)
 //
 // The replay owns its source (and the receiver), an Inventory, a byte pool for
-// the readers' scratch and a ChunkLru of 10000 decoded array records for
-// query_range.
+// the readers' scratch and a ChunkLru of at most 10000 decoded array records
+// and 64 MiB of decoded bytes for query_range.
 #pragma once
 
 #include <cstdint>
@@ -102,6 +102,7 @@ class SingleReplay final : public Replay {
   Status read_incremental(ItemHandler* handler) override;
 
   const Inventory& inventory() const { return inventory_; }
+  const ChunkLru& chunk_cache() const { return chunk_lru_; }
   // Whether a replay over a complete source has reached its end.
   bool finished() const { return finished_; }
 
@@ -146,7 +147,7 @@ class SingleReplay final : public Replay {
   bool frame_intact_ = false;
   Resume resume_;
   BufferPool<uint8_t> byte_pool_;
-  ChunkLru chunk_lru_{kChunkLruCapacity};
+  ChunkLru chunk_lru_{kChunkLruCapacity, kChunkLruBytes};
 };
 
 }  // namespace tamsil

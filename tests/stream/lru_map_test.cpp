@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/fault.hpp"
 #include "stream/chunk_lru.hpp"
@@ -51,6 +53,42 @@ TEST(LruMapTest, InsertingAHeldKeyReplacesItsValueAndRefreshesIt) {
   EXPECT_EQ(lru.find(2), nullptr);
 }
 
+// Each value weighs its own length.
+struct Length {
+  uint64_t operator()(const std::string& value) const { return value.size(); }
+};
+using WeighedLru = LruMap<int, std::string, std::hash<int>, std::equal_to<int>, Length>;
+
+TEST(LruMapTest, AWeightLimitDropsTheLeastRecentlyUsedUntilTheRestFits) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, size_t>> inserts;  // key, length of its value
+    std::vector<int> held;
+    uint64_t weight;
+  };
+  const Case cases[] = {
+      {"within the limit", {{1, 3}, {2, 3}, {3, 4}}, {1, 2, 3}, 10},
+      {"one over drops the oldest", {{1, 3}, {2, 3}, {3, 5}}, {2, 3}, 8},
+      {"a heavy one drops several", {{1, 3}, {2, 3}, {3, 3}, {4, 7}}, {3, 4}, 10},
+      {"one heavier than the limit stays alone", {{1, 3}, {2, 30}}, {2}, 30},
+      {"a replaced value is weighed anew", {{1, 3}, {2, 3}, {1, 9}}, {1}, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WeighedLru lru(100, 10);
+    for (const auto& [key, length] : c.inserts) {
+      const std::string& held = lru.insert(key, std::string(length, 'x'));
+      EXPECT_EQ(held.size(), length) << "the inserted entry always stays";
+    }
+    std::vector<int> held;
+    for (int key = 1; key <= 4; ++key) {
+      if (lru.contains(key)) held.push_back(key);
+    }
+    EXPECT_EQ(held, c.held);
+    EXPECT_EQ(lru.weight(), c.weight);
+  }
+}
+
 TEST(LruMapTest, NeedsRoom) {
   using IntLru = LruMap<int, int>;
   EXPECT_THROW(IntLru(0), InternalFault);
@@ -71,6 +109,16 @@ TEST(ChunkLruTest, HoldsTenThousandRecordsKeyedByTrackAndOffset) {
   EXPECT_EQ(lru.size(), kChunkLruCapacity);
   EXPECT_FALSE(lru.contains(ChunkKey{a, 100}));
   EXPECT_TRUE(lru.contains(ChunkKey{b, 0}));
+}
+
+TEST(ChunkLruTest, WeighsTheDecodedBytesOfTimesAndData) {
+  ChunkLru lru(kChunkLruCapacity, 100);
+  const TrackHandle a = make_handle(1, 4);
+  lru.insert(ChunkKey{a, 0}, DecodedChunk{std::vector<int64_t>(5), std::vector<uint8_t>(20)});
+  EXPECT_EQ(lru.weight(), 5u * 8 + 20);
+  lru.insert(ChunkKey{a, 1}, DecodedChunk{std::vector<int64_t>(5), std::vector<uint8_t>(20)});
+  EXPECT_EQ(lru.size(), 1u) << "two records of 60 bytes exceed 100";
+  EXPECT_TRUE(lru.contains(ChunkKey{a, 1}));
 }
 
 }  // namespace

@@ -98,6 +98,43 @@ TEST_F(ReplayQueryTest, RangeOverTwoArrayRecords) {
   EXPECT_EQ(again.bytes, out.bytes);
 }
 
+// Paging through more decoded bytes than the cache may hold: it keeps the
+// most recent records within its byte bound, and still answers every page.
+TEST_F(ReplayQueryTest, PagingKeepsTheDecodedRecordsWithinTheCachesBytes) {
+  constexpr uint16_t kSize = 32768;
+  constexpr int64_t kPerRecord = 128;  // 4 MiB of data per record
+  constexpr int64_t kRecords = 20;     // 80 MiB in all
+  const TrackHandle big = make_handle(4, kSize);
+  RecordingBuilder builder;
+  builder.descriptors({testing::description("t", "big", 4, kSize)});
+  for (int64_t r = 0; r < kRecords; ++r) {
+    const int64_t first = r * kPerRecord;
+    std::vector<uint8_t> data(kPerRecord * kSize, 0);
+    data[0] = static_cast<uint8_t>(r);
+    builder.array(big, iota_times(first, kPerRecord), data);
+  }
+  open(builder);
+  const uint64_t record_bytes = kPerRecord * (kSize + 8);
+  for (int64_t r = 0; r < kRecords; ++r) {
+    SCOPED_TRACE(r);
+    const int64_t first = r * kPerRecord;
+    Output page(kPerRecord, kSize);
+    ASSERT_EQ(*query({big}, {first, first + kPerRecord - 1}, page), kPerRecord);
+    EXPECT_EQ(page.times.back(), first + kPerRecord - 1);
+    EXPECT_EQ(page.bytes[0], static_cast<uint8_t>(r)) << "the page of its own record";
+    const ChunkLru& cache = replay_->chunk_cache();
+    EXPECT_LE(cache.weight(), kChunkLruBytes);
+    EXPECT_EQ(cache.weight(), cache.size() * record_bytes);
+  }
+  EXPECT_EQ(replay_->chunk_cache().size(), kChunkLruBytes / record_bytes);
+  // The most recent page is still decoded.
+  const size_t reads = source_->reads;
+  const int64_t last = (kRecords - 1) * kPerRecord;
+  Output again(kPerRecord, kSize);
+  ASSERT_EQ(*query({big}, {last, last + kPerRecord - 1}, again), kPerRecord);
+  EXPECT_EQ(source_->reads, reads);
+}
+
 TEST_F(ReplayQueryTest, CountLoadsOnlyRecordsThatOverlapTheEdges) {
   open_two_arrays();
   const std::vector<TrackHandle> a = {kA};
