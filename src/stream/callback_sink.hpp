@@ -2,11 +2,11 @@
 //
 // Every write with at least one byte is exactly one call of the callback with
 // the whole buffer, valid during the call only; a write of no bytes makes no
-// call. A C callback cannot report a failure, but a C++ caller's callback may
-// throw: the write then fails with "The data callback failed" (caused by the
-// exception's text when it is a std::exception), which breaks the sink like
-// any failed write, so nothing is handed over behind the torn record. flush
-// does nothing.
+// call. A C callback cannot report a failure, so neither can the sink; flush
+// does nothing. A C++ caller's callback may throw, though: the exception goes
+// on to the export's frame (Panic, as for any fault the caller sets off), and
+// the sink is broken like after a failed write (byte_sink.hpp), so nothing is
+// handed over behind the torn record.
 #pragma once
 
 #include "stream/byte_sink.hpp"

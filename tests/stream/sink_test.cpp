@@ -52,40 +52,28 @@ TEST(CallbackSinkTest, StreamArrivesInTheWritersPieces) {
   EXPECT_EQ(g_calls[8], (std::vector<uint8_t>{0, 0, 0, 0}));
 }
 
-// A C++ callback that throws at its call `throw_at` (counting from 0).
+// A C++ callback that throws at its call `g_throw_at` (counting from 0).
 size_t g_throw_at = SIZE_MAX;
-bool g_throw_std = true;
 void throwing_call(Sliceu8 data) {
   if (g_calls.size() == g_throw_at) {
     g_calls.emplace_back();  // counts the call
-    if (g_throw_std) throw std::runtime_error("disk of the caller is full");
-    throw 42;
+    throw std::runtime_error("the caller's disk is full");
   }
   record_call(data);
 }
 
 TEST(CallbackSinkTest, ACallbackThatThrowsBreaksTheSink) {
-  for (bool standard : {true, false}) {
-    SCOPED_TRACE(standard ? "std::exception" : "another exception");
-    g_calls.clear();
-    g_throw_at = 1;
-    g_throw_std = standard;
-    CallbackSink sink(throwing_call);
-    const uint8_t bytes[] = {1, 2, 3};
-    ASSERT_TRUE(sink.write(bytes).ok());
-    const Status failed = sink.write(bytes);
-    ASSERT_FALSE(failed.ok());
-    EXPECT_EQ(failed.error().message(), "The data callback failed");
-    if (standard) {
-      ASSERT_EQ(failed.error().cause_count(), 1u);
-      EXPECT_EQ(failed.error().cause(0).message, "disk of the caller is full");
-    }
-    EXPECT_TRUE(sink.broken());
-    // Nothing more reaches the callback.
-    EXPECT_FALSE(sink.write(bytes).ok());
-    EXPECT_FALSE(sink.flush().ok());
-    EXPECT_EQ(g_calls.size(), 2u);
-  }
+  g_calls.clear();
+  g_throw_at = 1;
+  CallbackSink sink(throwing_call);
+  const uint8_t bytes[] = {1, 2, 3};
+  ASSERT_TRUE(sink.write(bytes).ok());
+  EXPECT_THROW((void)sink.write(bytes), std::runtime_error);
+  EXPECT_TRUE(sink.broken());
+  // Nothing more reaches the callback.
+  EXPECT_FALSE(sink.write(bytes).ok());
+  EXPECT_FALSE(sink.flush().ok());
+  EXPECT_EQ(g_calls.size(), 2u);
   g_throw_at = SIZE_MAX;
 }
 
