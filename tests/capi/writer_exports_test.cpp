@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,59 @@ TEST_F(WriterExports, AFaultInsideAnExportIsPanicWithTheFixedLine) {
 
   EXPECT_NE(world_writer_destroy(&writer_), Error_NullPointerPassed);
   EXPECT_EQ(writer_, nullptr);
+}
+
+// A callback that throws at its call `throw_at` (counting from 0) and keeps
+// the bytes of the calls before it.
+struct ThrowingCallback {
+  static inline std::vector<uint8_t> bytes;
+  static inline size_t calls = 0;
+  static inline size_t throw_at = SIZE_MAX;
+  static void on_data(Sliceu8 data) {
+    if (calls++ == throw_at) throw std::runtime_error("the caller's storage failed");
+    bytes.insert(bytes.end(), data.data, data.data + data.len);
+  }
+};
+
+TEST_F(WriterExports, ACallbackThatThrowsAtAnyCallBreaksTheStreamForGood) {
+  LogCapture quiet(LogLevel_Off);
+  // A small session; the codes of its calls and what reached the callback.
+  auto session = [](size_t throw_at) {
+    ThrowingCallback::bytes.clear();
+    ThrowingCallback::calls = 0;
+    ThrowingCallback::throw_at = throw_at;
+    std::vector<Error> codes;
+    WorldWriter* w = nullptr;
+    codes.push_back(world_writer_from_callback(&w, ThrowingCallback::on_data));
+    const uint32_t frame = 7;
+    codes.push_back(world_writer_frame_number(w, UserAtTime{1, 1}, &frame));
+    codes.push_back(world_writer_entity_label(w, UserAtTime{1, 2}, EntityLabelID{4, 0}, "cup"));
+    codes.push_back(world_writer_flush(w));
+    codes.push_back(world_writer_frame_number(w, UserAtTime{1, 3}, &frame));
+    codes.push_back(world_writer_destroy(&w));
+    return codes;
+  };
+  const std::vector<Error> fine = session(SIZE_MAX);
+  ASSERT_EQ(fine, std::vector<Error>(fine.size(), Error_Ok));
+  const std::vector<uint8_t> whole = ThrowingCallback::bytes;
+  const size_t all_calls = ThrowingCallback::calls;
+  for (size_t n = 0; n < all_calls; ++n) {
+    SCOPED_TRACE(::testing::Message() << "the callback throws at call " << n);
+    const std::vector<Error> codes = session(n);
+    EXPECT_EQ(ThrowingCallback::calls, n + 1) << "no call after the one that threw";
+    ASSERT_LE(ThrowingCallback::bytes.size(), whole.size());
+    EXPECT_TRUE(
+        std::equal(ThrowingCallback::bytes.begin(), ThrowingCallback::bytes.end(), whole.begin()));
+    // The call that threw is a fault; none after it reports success for a
+    // write, and the writer's end is not reported as a success either.
+    const auto threw = std::find(codes.begin(), codes.end(), Error_Panic);
+    ASSERT_NE(threw, codes.end());
+    if (threw == codes.begin()) {
+      EXPECT_EQ(codes.back(), Error_NullPointerPassed) << "no writer was made";
+    } else if (threw != codes.end() - 1) {
+      EXPECT_EQ(codes.back(), Error_Error) << "destroy after the throw";
+    }
+  }
 }
 
 TEST_F(WriterExports, WithLoggingOffFailuresOnlyReturnTheirCodes) {
