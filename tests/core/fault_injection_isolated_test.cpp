@@ -196,7 +196,18 @@ std::vector<SeenItem> items_of_cut(const std::vector<uint8_t>& bytes,
 struct SessionRun {
   std::vector<uint8_t> bytes;
   bool created = false;
+  size_t writes_creating = 0;  // the writes made by the time the recorder was made
   std::vector<bool> step_ok;
+  std::vector<size_t> writes_after;  // the writes made by the end of each step
+
+  // Whether the call that made write `n` reported a failure.
+  bool reported_write(size_t n) const {
+    if (n < writes_creating) return !created;
+    for (size_t i = 0; i < step_ok.size(); ++i) {
+      if (n < writes_after[i]) return !step_ok[i];
+    }
+    return false;
+  }
 };
 
 // Runs the session into a sink that follows `plan`; a throwing sink counts
@@ -212,6 +223,7 @@ SessionRun run_session(bool realtime, FaultPlan plan, FaultLog& log) {
   } catch (const testing::SinkThrew&) {
   }
   run.created = recorder != nullptr;
+  run.writes_creating = log.write_sizes.size();
   for (const Step& step : steps) {
     bool ok = false;
     if (recorder != nullptr) {
@@ -221,6 +233,7 @@ SessionRun run_session(bool realtime, FaultPlan plan, FaultLog& log) {
       }
     }
     run.step_ok.push_back(ok);
+    run.writes_after.push_back(log.write_sizes.size());
   }
   recorder.reset();
   run.bytes = log.bytes;
@@ -267,12 +280,10 @@ TEST_P(SinkFaults, EveryWriteThatFailsIsReportedAndEverythingReportedReadsBack) 
         ASSERT_EQ(run.bytes.size(), before + partial);
         EXPECT_EQ(run.bytes, head(full.bytes, run.bytes.size())) << "no record after a torn one";
 
-        // The step that made the failed write reports it, and so does close.
+        // The call that made the failed write reports it, and so does close.
+        EXPECT_TRUE(run.reported_write(n));
         if (run.created) {
           EXPECT_FALSE(run.step_ok.back()) << "close after a failed write";
-          bool reported = false;
-          for (bool ok : run.step_ok) reported = reported || !ok;
-          EXPECT_TRUE(reported);
         }
         // Every step after the first failure that writes fails too: the
         // last step that succeeded and syncs bounds what was reported.
