@@ -796,18 +796,19 @@ using tamsil_test::kPayloadRecord;
 using tamsil_test::rewrite;
 using tamsil_test::Writes;
 
-TEST_F(ReaderExports, PayloadsThatCannotBeReadAreReportedAndTheRestReturned) {
-  // Of kUser's labels, 42 loses its payload record; of kSecond's, 43 loses
-  // its NUL. Labels 44 and 45 are intact.
-  constexpr uint64_t kSecond = 3;
+// Four labels of two users: of kUser's, 42 loses its payload record; of user
+// 3's, 43 loses its NUL. Labels 44 and 45 are intact.
+constexpr uint64_t kSecond = 3;
+
+std::vector<uint8_t> damaged_labels() {
   Writes::calls.clear();
   WorldWriter* w = nullptr;
-  ASSERT_EQ(world_writer_from_callback(&w, Writes::on_data), Error_Ok);
+  EXPECT_EQ(world_writer_from_callback(&w, Writes::on_data), Error_Ok);
   EXPECT_OK(world_writer_entity_label(w, UserAtTime{kUser, 10}, EntityLabelID{42, 0}, "lost"));
   EXPECT_OK(world_writer_entity_label(w, UserAtTime{kUser, 10}, EntityLabelID{44, 0}, "kept"));
   EXPECT_OK(world_writer_entity_label(w, UserAtTime{kSecond, 10}, EntityLabelID{43, 0}, "open"));
   EXPECT_OK(world_writer_entity_label(w, UserAtTime{kSecond, 10}, EntityLabelID{45, 0}, "fine"));
-  ASSERT_EQ(world_writer_destroy(&w), Error_Ok);
+  EXPECT_EQ(world_writer_destroy(&w), Error_Ok);
   int payload = 0;
   const std::vector<uint8_t> bytes = rewrite([&](uint8_t kind, std::vector<uint8_t>& body) {
     if (kind != kPayloadRecord) return true;
@@ -816,6 +817,11 @@ TEST_F(ReaderExports, PayloadsThatCannotBeReadAreReportedAndTheRestReturned) {
     return index != 0;                  // label 42's payload
   });
   EXPECT_EQ(payload, 4);
+  return bytes;
+}
+
+TEST_F(ReaderExports, PayloadsThatCannotBeReadAreReportedAndTheRestReturned) {
+  const std::vector<uint8_t> bytes = damaged_labels();
   const std::string path = (dir_ / "damaged.tamsil").string();
   tamsil_test::write_file(path, bytes);
   reader_ = open(path);
@@ -867,27 +873,6 @@ TEST_F(ReaderExports, PayloadsThatCannotBeReadAreReportedAndTheRestReturned) {
   EXPECT_EQ(CallbackCalls::second.size(), 1u);
 }
 
-// Four labels of two users: 42 of kUser has lost its payload, 43 of user 3
-// its NUL; 44 and 45 are intact.
-std::vector<uint8_t> damaged_labels() {
-  constexpr uint64_t kSecond = 3;
-  Writes::calls.clear();
-  WorldWriter* w = nullptr;
-  EXPECT_EQ(world_writer_from_callback(&w, Writes::on_data), Error_Ok);
-  EXPECT_OK(world_writer_entity_label(w, UserAtTime{kUser, 10}, EntityLabelID{42, 0}, "lost"));
-  EXPECT_OK(world_writer_entity_label(w, UserAtTime{kUser, 10}, EntityLabelID{44, 0}, "kept"));
-  EXPECT_OK(world_writer_entity_label(w, UserAtTime{kSecond, 10}, EntityLabelID{43, 0}, "open"));
-  EXPECT_OK(world_writer_entity_label(w, UserAtTime{kSecond, 10}, EntityLabelID{45, 0}, "fine"));
-  EXPECT_EQ(world_writer_destroy(&w), Error_Ok);
-  int payload = 0;
-  return rewrite([&](uint8_t kind, std::vector<uint8_t>& body) {
-    if (kind != kPayloadRecord) return true;
-    const int index = payload++;
-    if (index == 2) body.back() = 'X';
-    return index != 0;
-  });
-}
-
 // An error callback that tries every kind of call on the reader it belongs
 // to, and notes what each gave.
 struct Reentry {
@@ -899,7 +884,7 @@ struct Reentry {
     auto note = [](const char* what, uint64_t value) {
       seen.push_back(std::string(what) + " " + std::to_string(value));
     };
-    note("labels", world_reader_latest_entity_labels_for(r, UserInTimeRange{3, 0, 100}).len);
+    note("labels", world_reader_latest_entity_labels_for(r, UserInTimeRange{kSecond, 0, 100}).len);
     note("poses",
          world_reader_latest_object_poses_for(r, UserInTimeRange{kUser, 0, 100}).values.len);
     note("users", world_reader_list_users(r).len);
@@ -947,7 +932,7 @@ TEST_F(ReaderExports, TheErrorCallbackCannotUseOrFreeItsReader) {
   // Once the callback has returned, the reader answers again.
   world_reader_set_error_callback(reader_, nullptr, nullptr);
   const SliceEntityLabel others =
-      world_reader_latest_entity_labels_for(reader_, UserInTimeRange{3, 0, 100});
+      world_reader_latest_entity_labels_for(reader_, UserInTimeRange{kSecond, 0, 100});
   ASSERT_EQ(others.len, 1u);
   EXPECT_STREQ(others.data[0].label, "fine");
   EXPECT_EQ(world_view_scrub_to(view, reader_, 10), Error_Ok);
