@@ -10,6 +10,17 @@ Status ByteSource::skip(uint64_t count) {
   return seek(from + count);
 }
 
+Status ByteSource::holds(uint64_t end) {
+  const uint64_t from = position();
+  TAMSIL_TRY(seek(end));
+  return seek(from);
+}
+
+Status MemorySource::holds(uint64_t end) {
+  if (end > bytes_.size()) return Error::unexpected_eof();
+  return ok_status();
+}
+
 Status MemorySource::read_exact(uint8_t* out, size_t size) {
   if (size > bytes_.size() - position_) return Error::unexpected_eof();
   if (size > 0) std::memcpy(out, bytes_.data() + position_, size);

@@ -8,7 +8,10 @@
 // to be read, seek() moves it: a seek beyond the end of the bytes the source
 // holds fails as an unexpected end too, and leaves the position unchanged.
 // skip() is a seek relative to the position, so a skip past the end fails
-// like a short read.
+// like a short read. holds(end) succeeds when the source holds every byte
+// before offset `end`, and fails as an unexpected end when it does not,
+// without moving the position: readers ask it before they make room for
+// bytes whose length the stream claims.
 #pragma once
 
 #include <cstddef>
@@ -29,6 +32,8 @@ class ByteSource {
 
   // Moves the position forward by `count` bytes.
   Status skip(uint64_t count);
+  // By default a seek to `end` and back.
+  virtual Status holds(uint64_t end);
 };
 
 // A ByteSource over bytes that the caller keeps alive. A read past the end
@@ -40,6 +45,7 @@ class MemorySource final : public ByteSource {
   Status read_exact(uint8_t* out, size_t size) override;
   uint64_t position() const override { return position_; }
   Status seek(uint64_t position) override;
+  Status holds(uint64_t end) override;
 
  private:
   std::span<const uint8_t> bytes_;

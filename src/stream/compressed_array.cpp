@@ -16,6 +16,9 @@ namespace {
 Status read_stored(ByteSource& source, uint64_t offset, uint32_t stored_length,
                    uint64_t expected_length, std::vector<uint8_t>& scratch) {
   if (stored_length > kMaxStoredArray) return Error::message(std::string(kRecordingCorrupt));
+  // The stored bytes must be there before room is made for them.
+  if (offset > UINT64_MAX - stored_length) return Error::message(std::string(kRecordingCorrupt));
+  TAMSIL_TRY(with_io_context(source.holds(offset + stored_length)));
   scratch.resize(stored_length);
   TAMSIL_TRY(with_io_context(source.seek(offset)));
   TAMSIL_TRY(with_io_context(source.read_exact(scratch.data(), scratch.size())));

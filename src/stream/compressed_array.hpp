@@ -3,8 +3,9 @@
 // descriptors record) from its stored offset.
 //
 // Every length read from the stream is checked before it is used: a stored
-// array above 32 MiB, or one that states another uncompressed length than the
-// record's header implies, is refused before anything is allocated for it.
+// array above 32 MiB, one whose stored bytes the source does not hold, or one
+// that states another uncompressed length than the record's header implies,
+// is refused before anything is allocated for it.
 //   stored length above 32 MiB             "Recording corrupt"
 //   stated length above the expected size  "Supplied buffer too small"
 //   stated length below the expected size  "Recording corrupt"

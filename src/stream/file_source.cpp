@@ -51,6 +51,14 @@ Status FileSource::read_exact(uint8_t* out, size_t size) {
   return ok_status();
 }
 
+Status FileSource::holds(uint64_t end) {
+  if (end <= file_offset_) return ok_status();
+  uint64_t size = 0;
+  if (platform::OsStatus sized = file_.size(&size); !sized.ok()) return sized.error();
+  if (end > size) return Error::unexpected_eof();
+  return ok_status();
+}
+
 Status FileSource::seek(uint64_t position) {
   // The buffer holds the end_ bytes right before file_offset_.
   const uint64_t buffer_start = file_offset_ - end_;

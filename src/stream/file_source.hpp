@@ -32,6 +32,8 @@ class FileSource final : public ByteSource {
   Status read_exact(uint8_t* out, size_t size) override;
   uint64_t position() const override { return file_offset_ - (end_ - begin_); }
   Status seek(uint64_t position) override;
+  // Asks for the file's current size unless the bytes read so far reach `end`.
+  Status holds(uint64_t end) override;
 
  private:
   explicit FileSource(platform::File file) : file_(std::move(file)) {}

@@ -18,4 +18,9 @@ Status ReceiveBufferSource::seek(uint64_t position) {
   return ok_status();
 }
 
+Status ReceiveBufferSource::holds(uint64_t end) {
+  if (end > buffer_.size()) return Error::unexpected_eof();
+  return ok_status();
+}
+
 }  // namespace tamsil

@@ -36,6 +36,7 @@ class ReceiveBufferSource final : public ByteSource {
   Status read_exact(uint8_t* out, size_t size) override;
   uint64_t position() const override { return position_; }
   Status seek(uint64_t position) override;
+  Status holds(uint64_t end) override;
 
  private:
   const ReceiveBuffer& buffer_;

@@ -19,6 +19,9 @@
 #include "core/support/heap_meter.hpp"
 #include "core/view_core.hpp"
 #include "core/world_recorder.hpp"
+#include "stream/array_record.hpp"
+#include "stream/compressed_block.hpp"
+#include "stream/descriptors_record.hpp"
 #include "stream/payload_record.hpp"
 #include "stream/single_replay.hpp"
 #include "stream/support/recording.hpp"
@@ -530,6 +533,64 @@ TEST(HostileRecordings, LengthClaimsThatTheStoredBytesCannotHoldAllocateNothing)
     }
     EXPECT_EQ(found, 0u);
     EXPECT_EQ(reports.size(), 1u);
+    EXPECT_LE(testing::heap::peak() - held, memory_bound(bytes.size()));
+  }
+}
+
+// A record whose lengths agree with each other but reach far beyond the end
+// of the recording: nothing is allocated for the stored bytes that are not
+// there, and the recording simply ends before that record.
+TEST(HostileRecordings, StoredLengthsBeyondTheEndAllocateNothing) {
+  constexpr uint32_t kStored = 0x2000000;  // the most a stored array may take
+  const TrackHandle handle = make_handle(1, 4);
+  struct Case {
+    const char* what;
+    uint8_t kind;
+    std::vector<uint8_t> fixed;  // the body's fixed header; its stored bytes follow
+    uint64_t stored;
+  };
+  ArrayHeader array;
+  array.handle = handle;
+  array.count = 1;
+  array.compressed_times_length = kStored;
+  array.compressed_data_length = 8;
+  DescriptorsHeader descriptors;
+  descriptors.count = 1;
+  descriptors.compressed_length = kStored;
+  BlockHeader block;
+  block.count = 1;
+  block.data_length = 4;
+  block.compressed_keys_length = kStored;
+  block.compressed_times_length = 8;
+  block.compressed_data_length = 8;
+  auto bytes_of_header = [](const auto& header) {
+    const auto encoded = header.encode();
+    return std::vector<uint8_t>(encoded.begin(), encoded.end());
+  };
+  const Case cases[] = {
+      {"array times", 1, bytes_of_header(array), uint64_t{kStored} + 8},
+      {"descriptions", 2, bytes_of_header(descriptors), kStored},
+      {"block keys", 4, bytes_of_header(block), uint64_t{kStored} + 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::RecordingBuilder builder;
+    builder.descriptors({testing::description("gauge", "value", 1, 4, 0, kUser)});
+    std::vector<uint8_t> bytes = builder.bytes();
+    // The record header names the whole body; only its fixed part and a few
+    // stored bytes follow.
+    bytes.push_back(c.kind);
+    const uint32_t length = static_cast<uint32_t>(c.fixed.size() + c.stored);
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(length >> (8 * i)));
+    bytes.insert(bytes.end(), c.fixed.begin(), c.fixed.end());
+    bytes.insert(bytes.end(), 16, 0);
+    const size_t held = testing::heap::live();
+    testing::heap::reset_peak();
+    {
+      auto core = reader_over(bytes);
+      EXPECT_TRUE(core->read_incremental().ok()) << "the recording ends before that record";
+      EXPECT_EQ(core->users().size(), 1u) << "the description before it was read";
+    }
     EXPECT_LE(testing::heap::peak() - held, memory_bound(bytes.size()));
   }
 }

@@ -142,6 +142,51 @@ TEST(FileSourceTest, SeesWhatTheFileHoldsAtTheTimeOfTheRead) {
   EXPECT_EQ(out[19], 'x');
 }
 
+// Whether a source holds the bytes up to an offset, asked of every kind of
+// source at several positions: the answer never moves the position.
+TEST(ByteSourceTest, HoldsTellsWhetherTheBytesUpToAnOffsetAreThere) {
+  TempDir dir;
+  const std::vector<uint8_t> bytes = pattern(10000);  // more than a file buffer
+  auto file = FileSource::open(dir.write("f", bytes));
+  ASSERT_TRUE(file.ok());
+  MemorySource memory(bytes);
+  ReceiveBuffer buffer;
+  buffer.append(bytes);
+  ReceiveBufferSource received(buffer);
+  // A source that keeps the default, a seek to the end and back.
+  class Seeking final : public ByteSource {
+   public:
+    explicit Seeking(std::span<const uint8_t> bytes) : memory_(bytes) {}
+    Status read_exact(uint8_t* out, size_t size) override { return memory_.read_exact(out, size); }
+    uint64_t position() const override { return memory_.position(); }
+    Status seek(uint64_t position) override { return memory_.seek(position); }
+
+   private:
+    MemorySource memory_;
+  } seeking(bytes);
+  ByteSource* const sources[] = {file->get(), &memory, &received, &seeking};
+  for (ByteSource* source : sources) {
+    for (uint64_t at : {uint64_t{0}, uint64_t{5}, uint64_t{9000}}) {
+      SCOPED_TRACE(::testing::Message() << "at " << at);
+      ASSERT_TRUE(source->seek(at).ok());
+      uint8_t one = 0;
+      ASSERT_TRUE(source->read_exact(&one, 1).ok());
+      const uint64_t position = source->position();
+      for (uint64_t end : {uint64_t{0}, uint64_t{1}, uint64_t{9999}, uint64_t{10000}}) {
+        EXPECT_TRUE(source->holds(end).ok()) << end;
+      }
+      for (uint64_t end : {uint64_t{10001}, uint64_t{1} << 40, UINT64_MAX}) {
+        const Status beyond = source->holds(end);
+        ASSERT_FALSE(beyond.ok()) << end;
+        EXPECT_TRUE(beyond.error().is_unexpected_eof()) << end;
+      }
+      EXPECT_EQ(source->position(), position);
+      ASSERT_TRUE(source->read_exact(&one, 1).ok());
+      EXPECT_EQ(one, bytes[position]) << "reading goes on where it was";
+    }
+  }
+}
+
 TEST(ReceiveBufferSourceTest, ReadsWhatHasArrivedAndFailsBeyondIt) {
   ReceiveBuffer buffer;
   ReceiveBufferSource source(buffer);
