@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <set>
 #include <string>
@@ -267,6 +268,8 @@ TEST_P(SinkFaults, EveryWriteThatFailsIsReportedAndEverythingReportedReadsBack) 
   }
   const std::vector<testing::Frame> frames = testing::frames_of(full.bytes);
 
+  std::cout << "the session makes " << write_sizes.size() << " writes (" << full.bytes.size()
+            << " bytes); each fails in turn, returned and thrown, whole and in part\n";
   for (size_t n = 0; n < write_sizes.size(); ++n) {
     for (FaultPlan::Mode mode : {FaultPlan::Mode::Fail, FaultPlan::Mode::Throw}) {
       for (size_t partial : {size_t{0}, write_sizes[n] / 2}) {
