@@ -376,13 +376,17 @@ void ask_everything(ReaderCore& core, ResultArena& arena, ResultArena& view_aren
   }
 }
 
+// The first chunk of the result arenas the tests hand to the reader core (a
+// reader's own is 8 MiB and a view's 16 MiB; smaller ones keep the bound
+// below tight).
+constexpr size_t kArenaChunk = 64 << 10;
+
 // The most heap memory a reader may take over a recording of `size` bytes:
-// its arena's and a view's first chunks, and what the recording's bytes can
-// decode to (a compressed byte expands at most 64 / 3 times) several times
-// over for the copies on the way.
-size_t memory_bound(size_t size) {
-  return kReaderArenaChunk + kViewArenaChunk + 128 * size + (1 << 20);
-}
+// the first chunks of a query's and a view's arenas, and what the
+// recording's bytes can decode to (a compressed byte expands at most 64 / 3
+// times) several times over for the copies on the way, besides a fixed
+// allowance for the reader's own structures.
+size_t memory_bound(size_t size) { return 2 * kArenaChunk + 128 * size + (1 << 20); }
 
 TEST(SourceFaults, EveryDamageLeavesTheRestReadableWithinTheMemoryBound) {
   const std::vector<uint8_t> bytes = session_bytes();
@@ -435,8 +439,8 @@ TEST(SourceFaults, EveryDamageLeavesTheRestReadableWithinTheMemoryBound) {
     {
       auto core = reader_over(copy);
       (void)core->read_incremental();
-      ResultArena arena(kReaderArenaChunk);
-      ResultArena view_arena(kViewArenaChunk);
+      ResultArena arena(kArenaChunk);
+      ResultArena view_arena(kArenaChunk);
       ask_everything(*core, arena, view_arena);
     }
     const size_t taken = testing::heap::peak() - held;
@@ -531,7 +535,7 @@ TEST(HostileRecordings, LengthClaimsThatTheStoredBytesCannotHoldAllocateNothing)
       auto core = reader_over(bytes);
       const Status read = core->read_incremental();
       EXPECT_FALSE(read.ok()) << "the lying payload is skipped and reported";
-      ResultArena arena(kReaderArenaChunk);
+      ResultArena arena(kArenaChunk);
       found = c.query(*core, arena, [&](const Error& error) { reports.push_back(error.render()); });
     }
     EXPECT_EQ(found, 0u);
