@@ -3,6 +3,10 @@
 // option values as char pointers, which POSIX systems take as well).
 #include "platform/socket.hpp"
 
+#ifndef _WIN32
+#include <netinet/tcp.h>  // TCP_NODELAY; Windows has it with the socket calls
+#endif
+
 #include "platform/raw_address.hpp"
 #include "platform/socket_native.hpp"
 
@@ -77,6 +81,25 @@ OsStatus Socket::set_receive_buffer(int bytes) {
 OsStatus Socket::set_send_buffer(int bytes) {
   if (!is_open()) return not_a_socket();
   return set_option(handle_, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+}
+
+OsStatus Socket::set_no_delay(bool on) {
+  if (!is_open()) return not_a_socket();
+  const int value = on ? 1 : 0;
+  return set_option(handle_, IPPROTO_TCP, TCP_NODELAY, &value, sizeof value);
+}
+
+OsStatus Socket::no_delay(bool* on) const {
+  *on = false;
+  if (!is_open()) return not_a_socket();
+  int value = 0;
+  socklen_t length = sizeof value;
+  if (::getsockopt(handle_, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<char*>(&value), &length) !=
+      0) {
+    return last_socket_error();
+  }
+  *on = value != 0;
+  return OsStatus();
 }
 
 OsStatus Socket::close_with_reset() {

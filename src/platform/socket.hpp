@@ -88,6 +88,10 @@ class Socket {
   // receive buffer before connecting to limit the advertised window.
   OsStatus set_receive_buffer(int bytes);
   OsStatus set_send_buffer(int bytes);
+  // TCP_NODELAY: with it on, every send goes out at once instead of waiting
+  // for the peer to acknowledge the previous one (Nagle's algorithm).
+  OsStatus set_no_delay(bool on);
+  OsStatus no_delay(bool* on) const;
 
   OsStatus close();
   // Closes with SO_LINGER {1, 0}: the peer sees a reset instead of an orderly

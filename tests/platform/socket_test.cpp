@@ -182,6 +182,25 @@ TEST(SocketTest, SendTakesWhatFitsAndThenWouldBlock) {
   EXPECT_FALSE(ready);
 }
 
+// TCP_NODELAY is off on a new connection and turns on and off again, on
+// either end; a closed socket refuses it.
+TEST(SocketTest, NoDelayTurnsOnAndOff) {
+  Pair pair;
+  connect_pair(SocketAddress::ipv4_loopback(0), pair);
+  for (Socket* socket : {&pair.client, &pair.server}) {
+    bool on = true;
+    ASSERT_TRUE(socket->no_delay(&on).ok());
+    EXPECT_FALSE(on) << "the default";
+    for (bool wanted : {true, false, true}) {
+      ASSERT_TRUE(socket->set_no_delay(wanted).ok());
+      ASSERT_TRUE(socket->no_delay(&on).ok());
+      EXPECT_EQ(on, wanted);
+    }
+  }
+  Socket closed;
+  EXPECT_EQ(closed.set_no_delay(true).kind(), OsErrorKind::BadHandle);
+}
+
 TEST(SocketTest, Ipv6Loopback) {
   Socket probe;
   const OsStatus code = Socket::listen(SocketAddress::ipv6_loopback(0), 1, &probe);
