@@ -1,17 +1,30 @@
 // Cost of the TCP transport, in one thread over 127.0.0.1:
-//  - a server write without a client (append, one look for a connection,
-//    the trim of the backlog), per record of three writes as the writer makes
-//    them;
-//  - a stream from StreamServer to NetClient, the server writing 64 KiB
-//    records and the client taking one receive step after each write.
+//  - BM_ServerWriteWithoutClient: a server write without a client (append,
+//    one look for a connection, the cut of the backlog), per record of three
+//    writes as the writer makes them;
+//  - BM_BacklogCut: a writer that nobody reads, past its backlog threshold:
+//    the mean, the 99th and 99.99th percentile and the slowest single record
+//    write (the writes past the threshold pay for the cuts);
+//  - BM_FrameLatency: a realtime writer and a network reader in one loop, as
+//    an XR application with a live viewer in the same process: the time from
+//    storing a sample to the reader having decoded it, and how many frames
+//    were not visible at the reader's first read after the writer's
+//    handle_io (late_frames, 0 when every frame is seen in its own frame);
+//  - BM_LoopbackStream: a stream from StreamServer to NetClient, the server
+//    writing 64 KiB records and the client taking one receive step after
+//    each write.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <vector>
 
+#include "core/writer_core.hpp"
 #include "stream/endian.hpp"
 #include "stream/format_id.hpp"
 #include "stream/net_client.hpp"
+#include "stream/single_replay.hpp"
 #include "stream/stream_server.hpp"
 
 namespace tamsil {
@@ -33,9 +46,89 @@ void BM_ServerWriteWithoutClient(benchmark::State& state) {
   (void)write_stream_header(**server, dialect_word());
   for (auto _ : state) write_record(**server, body);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(body.size() + 5));
-  state.counters["trims"] = static_cast<double>((*server)->backlog().trims());
+  state.counters["cuts"] = static_cast<double>((*server)->backlog().cuts());
 }
 BENCHMARK(BM_ServerWriteWithoutClient)->Arg(64)->Arg(4096)->Arg(65536);
+
+// Records of 4 KiB (about one realtime block of a two-user session) until the
+// backlog has passed its threshold (range(0), in MiB) by a quarter.
+void BM_BacklogCut(benchmark::State& state) {
+  const uint64_t threshold = static_cast<uint64_t>(state.range(0)) << 20;
+  const std::vector<uint8_t> body(4096, 7);
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> write_us;
+  uint64_t cuts = 0;
+  for (auto _ : state) {
+    auto server = StreamServer::create(platform::SocketAddress::ipv4_loopback(0), threshold);
+    (void)write_stream_header(**server, dialect_word());
+    const uint64_t records = threshold / (body.size() + 5) * 5 / 4;
+    write_us.reserve(write_us.size() + records);
+    for (uint64_t i = 0; i < records; ++i) {
+      const Clock::time_point start = Clock::now();
+      write_record(**server, body);
+      write_us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    cuts += (*server)->backlog().cuts();
+  }
+  double total = 0;
+  for (double us : write_us) total += us;
+  std::sort(write_us.begin(), write_us.end());
+  auto at = [&](double fraction) {
+    return write_us[static_cast<size_t>(fraction * static_cast<double>(write_us.size() - 1))];
+  };
+  state.counters["mean_write_us"] = total / static_cast<double>(write_us.size());
+  state.counters["p99_write_us"] = at(0.99);
+  state.counters["p9999_write_us"] = at(0.9999);
+  state.counters["max_write_us"] = write_us.back();
+  state.counters["cuts"] = static_cast<double>(cuts);
+}
+BENCHMARK(BM_BacklogCut)->Arg(64)->Arg(512)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The newest time the reader has decoded.
+class NewestTime final : public ItemHandler {
+ public:
+  Status handle(const ReplayItem& item) override {
+    if (const auto* data = std::get_if<DataItem>(&item); data != nullptr && !data->times.empty()) {
+      newest = data->times.back();
+    }
+    return ok_status();
+  }
+  int64_t newest = -1;
+};
+
+void BM_FrameLatency(benchmark::State& state) {
+  auto server = StreamServer::create(platform::SocketAddress::ipv4_loopback(0));
+  const platform::SocketAddress address = (*server)->address();
+  auto core =
+      WriterCore::create(std::move(server).value(), WriterProfile::realtime(), dialect_word());
+  WriterCore& writer = **core;
+  const TrackHandle track =
+      writer.register_track(DescriptorSpec{"gaze", "combined", 0, 1, 0, 24}).value();
+  std::unique_ptr<SingleReplay> replay =
+      SingleReplay::from_receiver(NetClient::connect(address, nullptr).value());
+  NewestTime reader;
+  const std::vector<uint8_t> sample(24, 3);
+  int64_t time = 0;
+  // The viewer connects and has the stream header and the first sample.
+  (void)writer.push_sample(track, time, sample);
+  while (reader.newest != time) {
+    (void)writer.process_events();
+    (void)replay->read_incremental(&reader);
+  }
+  uint64_t late = 0;
+  for (auto _ : state) {
+    ++time;
+    (void)writer.push_sample(track, time, sample);
+    (void)writer.process_events();
+    (void)replay->read_incremental(&reader);
+    if (reader.newest != time) {
+      ++late;
+      while (reader.newest != time) (void)replay->read_incremental(&reader);
+    }
+  }
+  state.counters["late_frames"] = static_cast<double>(late);
+}
+BENCHMARK(BM_FrameLatency)->Unit(benchmark::kMicrosecond);
 
 void BM_LoopbackStream(benchmark::State& state) {
   constexpr size_t kRecord = 64 * 1024;

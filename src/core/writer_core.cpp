@@ -204,7 +204,8 @@ Status WriterCore::run_events() {
 
 Status WriterCore::process_events() {
   check_open();
-  return run_events();
+  TAMSIL_TRY(run_events());
+  return sink_->serve();
 }
 
 Status WriterCore::write_record_now(TrackHandle handle, int64_t time, uint8_t index,

@@ -11,6 +11,9 @@
 //    writes nothing at all.
 //  - Realtime: every process_events writes the pending descriptions and all
 //    pending samples as compressed blocks (split to stay readable).
+// Under either profile process_events then lets the sink serve (ByteSink::
+// serve): a TCP server accepts a waiting client and sends it what it has not
+// been sent, also when nothing new was written.
 // Descriptions always reach the sink ahead of any record of their tracks.
 //
 // Time stamps: a track's samples and payload records never go back in time.

@@ -23,4 +23,11 @@ Status ByteSink::flush() {
   return status;
 }
 
+Status ByteSink::serve() {
+  if (broken_) return ok_status();
+  Status status = do_serve();
+  if (!status.ok()) broken_ = true;
+  return status;
+}
+
 }  // namespace tamsil

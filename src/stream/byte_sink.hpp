@@ -31,6 +31,13 @@ class ByteSink {
 
   Status write(std::span<const uint8_t> bytes);
   Status flush();
+  // Lets a sink with I/O of its own (a TCP server: a client to accept, bytes
+  // it has not been sent) make progress without new bytes; the writer calls
+  // it at every handle_io. A failure breaks the sink like a failed write; a
+  // sink that is already broken does nothing and reports nothing (its failure
+  // was reported when it happened). Kinds without such work keep the
+  // default, which does nothing.
+  Status serve();
   // Ends the sink: writes out what it buffers (unless it is broken) and
   // releases its destination (a file is closed), with the first failure of
   // the two. Nothing is written to a sink after close(). Kinds without a
@@ -43,6 +50,7 @@ class ByteSink {
  protected:
   virtual Status do_write(std::span<const uint8_t> bytes) = 0;
   virtual Status do_flush() = 0;
+  virtual Status do_serve() { return ok_status(); }
 
  private:
   Status refuse() const;

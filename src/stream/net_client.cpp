@@ -14,31 +14,28 @@ std::chrono::steady_clock::time_point steady_now() { return std::chrono::steady_
 
 }  // namespace
 
-NetClient::NetClient(const platform::SocketAddress& address, std::unique_ptr<ByteSink> mirror,
+NetClient::NetClient(const platform::SocketAddress& address, std::unique_ptr<MirrorOutput> mirror,
                      Clock clock)
     : address_(address),
-      mirror_(std::move(mirror)),
+      mirror_(mirror ? std::make_unique<StreamMirror>(std::move(mirror), address.to_string())
+                     : nullptr),
       clock_(clock ? std::move(clock) : Clock(&steady_now)),
       chunk_(kChunkSize, 0) {}
 
 NetClient::~NetClient() {
   if (mirror_ == nullptr) return;
-  Status closed = mirror_->close();
-  if (!closed.ok()) {
-    TAMSIL_LOG(LogLevel_Warn, "The mirror of the stream from ", address_.to_string(),
-               " could not be completed: ", closed.error().render());
-  }
+  // The mirror logs its own failures.
+  Status ignored = mirror_->close(received_.bytes());
+  (void)ignored;
 }
 
 Result<std::unique_ptr<NetClient>> NetClient::connect(const platform::SocketAddress& address,
-                                                      std::unique_ptr<ByteSink> mirror,
+                                                      std::unique_ptr<MirrorOutput> mirror,
                                                       Clock clock) {
   std::unique_ptr<NetClient> client(new NetClient(address, std::move(mirror), std::move(clock)));
+  // A client that cannot start closes its (empty) mirror as it goes.
   Status started = client->start_connection();
-  if (!started.ok()) {
-    client->close_mirror();
-    return std::move(started).error();
-  }
+  if (!started.ok()) return std::move(started).error();
   client->last_attempt_ = client->clock_();
   return client;
 }
@@ -55,6 +52,10 @@ Status NetClient::start_connection() {
     return ok_status();
   }
   if (!started.ok()) return Error::io(started.error());
+  if (platform::OsStatus fast = socket.set_no_delay(true); !fast.ok()) {
+    TAMSIL_LOG(LogLevel_Warn, "TCP_NODELAY could not be set for the stream from ",
+               address_.to_string(), ": ", fast.error().message());
+  }
   socket_ = std::move(socket);  // closes the connection it replaces
   state_ = pending ? State::Connecting : State::Connected;
   return ok_status();
@@ -78,10 +79,16 @@ void NetClient::check_connecting() {
   state_ = State::Connected;
 }
 
+bool NetClient::no_delay() const {
+  bool on = false;
+  return socket_.no_delay(&on).ok() && on;
+}
+
 Result<uint64_t> NetClient::receive() {
   if (state_ == State::Connecting) check_connecting();
-  if (state_ == State::Connected) return read_ready();
-  return not_connected();
+  const uint64_t count = TAMSIL_TRY(state_ == State::Connected ? read_ready() : not_connected());
+  if (mirror_ != nullptr) TAMSIL_TRY(mirror_->follow(received_.bytes()));
+  return count;
 }
 
 Result<uint64_t> NetClient::read_ready() {
@@ -91,15 +98,35 @@ Result<uint64_t> NetClient::read_ready() {
     return receives_;
   }
   if (received.kind() == OsErrorKind::NotConnected) return not_connected();
-  if (!received.ok()) return received.error();
-  const std::span<const uint8_t> bytes(chunk_.data(), count);
-  received_.append(bytes);
-  TAMSIL_TRY(mirror_bytes(bytes));
+  if (!received.ok()) {
+    Error failure = received.error();
+    note_end(failure.message());
+    return failure;
+  }
+  if (count == 0) note_end({});
+  received_.append(std::span<const uint8_t>(chunk_.data(), count));
   return ++receives_;
 }
 
+void NetClient::note_end(std::string_view failure) {
+  if (ended_) return;
+  ended_ = true;
+  if (failure.empty()) {
+    TAMSIL_LOG(LogLevel_Info, "The stream from ", address_.to_string(), " has ended after ",
+               received_.size(),
+               " bytes: the writer closed the connection (its recording or its process ended, "
+               "or another reader took the stream over)");
+  } else {
+    TAMSIL_LOG(LogLevel_Warn, "The stream from ", address_.to_string(), " was cut off after ",
+               received_.size(), " bytes: ", failure);
+  }
+}
+
 Result<uint64_t> NetClient::not_connected() {
-  if (received_.size() > 0) return Error::message(std::string(kStreamBroken));
+  if (received_.size() > 0) {
+    note_end(kStreamBroken);
+    return Error::message(std::string(kStreamBroken));
+  }
   const std::chrono::steady_clock::time_point now = clock_();
   if (now - last_attempt_ > ReconnectPolicy::kInterval) {
     TAMSIL_LOG(LogLevel_Info, "Connecting again to ", address_.to_string());
@@ -110,24 +137,6 @@ Result<uint64_t> NetClient::not_connected() {
   if (attempts_ > ReconnectPolicy::kMaxAttempts)
     return Error::message(std::string(kCouldNotConnect));
   return receives_;
-}
-
-Status NetClient::mirror_bytes(std::span<const uint8_t> bytes) {
-  if (mirror_ == nullptr || bytes.empty()) return ok_status();
-  Status written = mirror_->write(bytes);
-  if (written.ok()) return ok_status();
-  TAMSIL_LOG(LogLevel_Warn, "The mirror of the stream from ", address_.to_string(),
-             " failed and is closed: ", written.error().render());
-  close_mirror();
-  return Error::io(std::move(written).error());
-}
-
-void NetClient::close_mirror() {
-  if (mirror_ == nullptr) return;
-  // The failure that made the caller close it is the one to report.
-  Status ignored = mirror_->close();
-  (void)ignored;
-  mirror_.reset();
 }
 
 }  // namespace tamsil

@@ -23,13 +23,23 @@
 // never continued on a new connection, whose writer would start again with
 // its stream header behind the bytes received.
 //
-// The mirror (a ByteSink, a FileSink over a file in practice) receives every
-// received byte in order. When it fails, the step returns "I/O error" with its
-// failure as cause, without counting the step (the bytes stay in the buffer
-// and the replay reads them on a later pass), and the mirror is closed: its
-// file holds the stream up to the failure, without a hole, and nothing more is
-// written to it. Destroying the client closes the connection and the mirror
-// (whose buffered bytes are written out; a failure there is logged at Warn).
+// Every socket has TCP_NODELAY (the client never sends, but a reader should
+// not wait on its own acknowledgements either).
+//
+// The end of the connection is logged once: at Info when the writer closed it
+// (its recording ended, its process ended, or another reader took the stream
+// over; every later step reads 0 bytes), at Warn when it was reset or failed
+// otherwise (the step that finds it returns the OS's failure, later steps read
+// 0 bytes). ended() tells the same.
+//
+// The mirror (a StreamMirror over a MirrorOutput, a file in practice) follows
+// the received bytes at every step without a hole: when its output fails, the
+// step that found the failure returns "I/O error" with it as cause (the bytes
+// it received stay in the buffer and count as received, so the replay reads
+// them on its next pass), and later steps write the missing bytes again until
+// the output takes them; only the first failure of a run is returned.
+// Destroying the client closes the connection and the mirror, whose last
+// bytes are written out (a failure there is logged at Warn).
 #pragma once
 
 #include <chrono>
@@ -41,8 +51,8 @@
 #include "common/result.hpp"
 #include "platform/socket.hpp"
 #include "platform/socket_address.hpp"
-#include "stream/byte_sink.hpp"
 #include "stream/receiver.hpp"
+#include "stream/stream_mirror.hpp"
 
 namespace tamsil {
 
@@ -65,7 +75,7 @@ class NetClient final : public Receiver {
   // mirror is closed; a refused connect is not an error here (the client is
   // then not connected). `clock` replaces the steady clock, for tests.
   static Result<std::unique_ptr<NetClient>> connect(const platform::SocketAddress& address,
-                                                    std::unique_ptr<ByteSink> mirror,
+                                                    std::unique_ptr<MirrorOutput> mirror,
                                                     Clock clock = {});
 
   ~NetClient() override;
@@ -80,9 +90,15 @@ class NetClient final : public Receiver {
   // Reconnections made so far.
   uint64_t attempts() const { return attempts_; }
   bool has_mirror() const { return mirror_ != nullptr; }
+  const StreamMirror* mirror() const { return mirror_.get(); }
+  // Whether the connection sends without delay (TCP_NODELAY is set).
+  bool no_delay() const;
+  // Whether the connection has ended after it was established (see above).
+  bool ended() const { return ended_; }
 
  private:
-  NetClient(const platform::SocketAddress& address, std::unique_ptr<ByteSink> mirror, Clock clock);
+  NetClient(const platform::SocketAddress& address, std::unique_ptr<MirrorOutput> mirror,
+            Clock clock);
 
   // Starts a connection into `socket_` and `state_`; only a connect that
   // cannot be started fails.
@@ -91,11 +107,12 @@ class NetClient final : public Receiver {
   void check_connecting();
   Result<uint64_t> read_ready();
   Result<uint64_t> not_connected();
-  Status mirror_bytes(std::span<const uint8_t> bytes);
-  void close_mirror();
+  // Logs the end of the connection, once; `failure` is the OS's text of a
+  // reset (empty for an orderly end).
+  void note_end(std::string_view failure);
 
   platform::SocketAddress address_;
-  std::unique_ptr<ByteSink> mirror_;
+  std::unique_ptr<StreamMirror> mirror_;
   Clock clock_;
   std::chrono::steady_clock::time_point last_attempt_;
   uint64_t attempts_ = 0;
@@ -104,6 +121,7 @@ class NetClient final : public Receiver {
   std::vector<uint8_t> chunk_;
   ReceiveBuffer received_;
   uint64_t receives_ = 0;
+  bool ended_ = false;
 };
 
 }  // namespace tamsil

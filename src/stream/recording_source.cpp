@@ -8,10 +8,10 @@
 #include "platform/path.hpp"
 #include "platform/socket_address.hpp"
 #include "stream/companion_path.hpp"
-#include "stream/file_sink.hpp"
 #include "stream/multi_replay.hpp"
 #include "stream/net_client.hpp"
 #include "stream/single_replay.hpp"
+#include "stream/stream_mirror.hpp"
 
 namespace tamsil {
 
@@ -73,8 +73,8 @@ Result<std::unique_ptr<Replay>> connect_recording(std::string_view uri,
                                                   std::optional<std::string_view> mirror) {
   const std::optional<platform::SocketAddress> address = platform::SocketAddress::parse(uri);
   if (!address) return Error::message(platform::SocketAddress::parse_error(uri));
-  std::unique_ptr<ByteSink> mirror_file;
-  if (mirror) mirror_file = TAMSIL_TRY(FileSink::create(*mirror));
+  std::unique_ptr<MirrorOutput> mirror_file;
+  if (mirror) mirror_file = TAMSIL_TRY(FileMirrorOutput::create(*mirror));
   std::unique_ptr<NetClient> client =
       TAMSIL_TRY(NetClient::connect(*address, std::move(mirror_file)));
   return std::unique_ptr<Replay>(SingleReplay::from_receiver(std::move(client)));

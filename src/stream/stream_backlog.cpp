@@ -1,8 +1,8 @@
 #include "stream/stream_backlog.hpp"
 
 #include <algorithm>
-#include <cstring>
 
+#include "common/fault.hpp"
 #include "stream/endian.hpp"
 #include "stream/format_id.hpp"
 #include "stream/record_header.hpp"
@@ -11,55 +11,128 @@ namespace tamsil {
 
 namespace {
 
-constexpr uint64_t kMaxReservation = uint64_t{1} << 29;  // 512 MiB
+// The most a record's buffer reserves on the word of its stated length; the
+// rest grows as its bytes arrive.
+constexpr size_t kFirstReservation = 64 * 1024;
+
+std::span<const uint8_t> take(std::span<const uint8_t>& bytes, size_t count) {
+  const std::span<const uint8_t> taken = bytes.first(std::min(count, bytes.size()));
+  bytes = bytes.subspan(taken.size());
+  return taken;
+}
 
 }  // namespace
 
-StreamBacklog::StreamBacklog(uint64_t threshold)
-    : threshold_(threshold), kept_end_(StreamHeader::kSize) {
-  bytes_.reserve(static_cast<size_t>(std::min(threshold, kMaxReservation)));
-}
-
-void StreamBacklog::append(std::span<const uint8_t> bytes) {
-  bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
-  follow_framing();
-}
-
-void StreamBacklog::follow_framing() {
-  if (complete_end_ == 0) {
-    if (bytes_.size() < StreamHeader::kSize) return;
-    complete_end_ = StreamHeader::kSize;
+bool StreamBacklog::append(std::span<const uint8_t> bytes) {
+  size_ += bytes.size();
+  bool completed = false;
+  if (!header_complete()) {
+    const std::span<const uint8_t> taken = take(bytes, StreamHeader::kSize - partial_.size());
+    partial_.insert(partial_.end(), taken.begin(), taken.end());
+    if (partial_.size() < StreamHeader::kSize) return false;
+    front_.push_back(std::move(partial_));
+    partial_ = {};
+    completed = true;
   }
-  while (bytes_.size() - complete_end_ >= RecordHeader::kSize) {
-    const uint8_t* header = bytes_.data() + complete_end_;
-    const size_t end = complete_end_ + RecordHeader::kSize + load_le<uint32_t>(header + 1);
-    if (end > bytes_.size()) return;
-    if (header[0] == record_kind_to_byte(RecordKind::Descriptors)) {
-      descriptors_.emplace_back(complete_end_, end);
+  while (!bytes.empty()) {
+    if (take_into_record(bytes)) {
+      finish_record();
+      completed = true;
     }
-    complete_end_ = end;
+  }
+  return completed;
+}
+
+bool StreamBacklog::take_into_record(std::span<const uint8_t>& bytes) {
+  if (partial_.size() < RecordHeader::kSize) {
+    const std::span<const uint8_t> taken = take(bytes, RecordHeader::kSize - partial_.size());
+    partial_.insert(partial_.end(), taken.begin(), taken.end());
+    if (partial_.size() < RecordHeader::kSize) return false;
+    partial_needed_ = RecordHeader::kSize + size_t{load_le<uint32_t>(partial_.data() + 1)};
+    partial_.reserve(std::min(partial_needed_, kFirstReservation));
+  }
+  const std::span<const uint8_t> taken = take(bytes, partial_needed_ - partial_.size());
+  partial_.insert(partial_.end(), taken.begin(), taken.end());
+  return partial_.size() == partial_needed_;
+}
+
+void StreamBacklog::finish_record() {
+  const bool descriptions = partial_[0] == record_kind_to_byte(RecordKind::Descriptors);
+  const uint64_t length = partial_.size();
+  records_.push_back(Record{std::move(partial_), records_appended_bytes_, descriptions});
+  records_appended_bytes_ += length;
+  partial_ = {};
+  partial_needed_ = 0;
+}
+
+std::span<const uint8_t> StreamBacklog::unsent_piece(Cursor& cursor) const {
+  for (;;) {
+    if (!cursor.in_records) {
+      if (cursor.index < front_.size()) {
+        const std::vector<uint8_t>& piece = front_[cursor.index];
+        if (cursor.offset < piece.size()) return std::span(piece).subspan(cursor.offset);
+        ++cursor.index;
+        cursor.offset = 0;
+        continue;
+      }
+      if (!header_complete()) return {};
+      cursor = Cursor{true, first_sequence_, 0};
+      continue;
+    }
+    // cut() never drops what the client has not been sent.
+    TAMSIL_CHECK(cursor.index >= first_sequence_, "stream backlog: a client's record was dropped");
+    const uint64_t position = cursor.index - first_sequence_;
+    if (position >= records_.size()) return {};
+    const std::vector<uint8_t>& piece = records_[position].bytes;
+    if (cursor.offset < piece.size()) return std::span(piece).subspan(cursor.offset);
+    ++cursor.index;
+    cursor.offset = 0;
   }
 }
 
-size_t StreamBacklog::trim(std::optional<size_t> sent) {
-  const size_t unchanged = sent.value_or(0);
-  if (bytes_.size() <= threshold_ || complete_end_ <= kept_end_) return unchanged;
-  if (sent && *sent < complete_end_) return unchanged;
-  uint8_t* data = bytes_.data();
-  size_t write = kept_end_;
-  for (const auto& [start, end] : descriptors_) {
-    std::memmove(data + write, data + start, end - start);
-    write += end - start;
+uint64_t StreamBacklog::unsent(const Cursor& cursor) const {
+  const uint64_t records_start =
+      records_.empty() ? records_appended_bytes_ : records_.front().start;
+  const uint64_t records_held = records_appended_bytes_ - records_start;
+  if (!cursor.in_records) {
+    uint64_t front = 0;
+    for (size_t i = cursor.index; i < front_.size(); ++i) front += front_[i].size();
+    return front - std::min<uint64_t>(front, cursor.offset) + records_held;
   }
-  descriptors_.clear();
-  const size_t tail = bytes_.size() - complete_end_;
-  std::memmove(data + write, data + complete_end_, tail);
-  const size_t removed = complete_end_ - write;
-  bytes_.resize(write + tail);
-  kept_end_ = write;
-  complete_end_ = write;
-  if (removed > 0) ++trims_;
-  return sent ? *sent - removed : 0;
+  TAMSIL_CHECK(cursor.index >= first_sequence_, "stream backlog: a client's record was dropped");
+  const uint64_t position = cursor.index - first_sequence_;
+  if (position >= records_.size()) return 0;
+  return records_appended_bytes_ - (records_[position].start + cursor.offset);
+}
+
+size_t StreamBacklog::cut(const Cursor* client) {
+  size_t drops = 0;
+  while (size_ > threshold_ && !records_.empty() && drops < kMaxDropsPerCut) {
+    // The client has been sent the oldest record once it stands behind it.
+    if (client != nullptr && !(client->in_records && client->index > first_sequence_)) break;
+    Record& oldest = records_.front();
+    if (oldest.descriptions) {
+      front_.push_back(std::move(oldest.bytes));
+    } else {
+      size_ -= oldest.bytes.size();
+      ++records_dropped_;
+    }
+    records_.pop_front();
+    ++first_sequence_;
+    ++drops;
+  }
+  if (drops > 0) ++cuts_;
+  return drops;
+}
+
+std::vector<uint8_t> StreamBacklog::stream_for_new_client() const {
+  std::vector<uint8_t> out;
+  for (const std::vector<uint8_t>& piece : front_)
+    out.insert(out.end(), piece.begin(), piece.end());
+  for (const Record& record : records_) {
+    out.insert(out.end(), record.bytes.begin(), record.bytes.end());
+  }
+  return out;
 }
 
 }  // namespace tamsil

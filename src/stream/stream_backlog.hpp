@@ -1,65 +1,109 @@
 // StreamBacklog: the bytes a StreamServer keeps so that a client connecting
-// at any moment receives a stream it can read from its first byte.
+// at any moment receives a stream it can read, and where each client stands
+// in it.
 //
-// append() takes the stream as the writer writes it, in pieces of any size.
-// The backlog follows the framing (the 16-byte stream header, then records of
-// a 5-byte header and a body of the length it states) to know where the
-// complete records end and which of them are descriptors records. It never
-// allocates by a stated length: a record is complete when its bytes are there.
+// append() takes the stream as the writer writes it, in pieces of any size,
+// and follows its framing (the 16-byte stream header, then records of a
+// 5-byte header and a body of the length it states). A record is kept whole,
+// in a buffer of its own, once its last byte has arrived; the record in
+// progress waits aside and is not sent to anyone yet, so a client is sent
+// whole records only. A stated length is not trusted for more than a modest
+// first reservation: the record's buffer grows with the bytes that arrive.
 //
-// trim() keeps the memory bounded. Once the backlog holds more than its
-// threshold, it drops every complete record behind the stream header except
-// the descriptors records, provided the current client, if there is one, has
-// been sent all of them. What remains is a readable stream: the stream header,
-// every descriptors record ever written in their order, then the record in
-// progress. Bytes the connected client has not been sent are never dropped;
-// without a client the trim applies as well, so a writer that nobody reads
-// does not grow without bound. The bytes kept in front are never moved again,
-// so each byte is moved at most once by a trim.
+// What a client connecting now receives, in this order: the stream header,
+// the descriptors records that cuts set aside (in their order), then the
+// records kept, oldest first. Before the first cut that is the whole stream
+// from its first byte; after a cut it is still a readable stream that
+// describes every track, whose samples start with the oldest record kept.
+//
+// cut() bounds the memory. While the backlog holds more than its threshold, it
+// drops the oldest record kept, provided the connected client (if any) has
+// been sent all of it; a descriptors record is set aside instead of dropped,
+// so that every track description stays. Dropping a record frees its buffer
+// and moves no byte of what stays. One cut drops at most kMaxDropsPerCut
+// records, so no call costs more than that however large the backlog is; a
+// backlog that outgrew its threshold while a slow client held it (bytes a
+// connected client has not been sent are never dropped) shrinks back over the
+// following calls.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <deque>
 #include <span>
-#include <utility>
 #include <vector>
 
 namespace tamsil {
 
 class StreamBacklog {
  public:
-  // Reserves `threshold` bytes, at most 512 MiB; beyond that the backlog
-  // grows as needed.
-  explicit StreamBacklog(uint64_t threshold);
+  static constexpr size_t kMaxDropsPerCut = 64;
 
-  void append(std::span<const uint8_t> bytes);
+  // Where one client stands: the piece it is being sent (the header, a
+  // description set aside, or a record kept) and how much of it it has.
+  // A new client starts at the default.
+  struct Cursor {
+    bool in_records = false;
+    uint64_t index = 0;  // into the pieces in front, or a record's sequence number
+    size_t offset = 0;
+  };
 
-  std::span<const uint8_t> bytes() const { return bytes_; }
-  size_t size() const { return bytes_.size(); }
+  explicit StreamBacklog(uint64_t threshold) : threshold_(threshold) {}
+
+  // Returns whether the bytes completed the stream header or a record.
+  bool append(std::span<const uint8_t> bytes);
+
+  // The rest of the piece `cursor` stands in, after stepping over the pieces
+  // it has been sent whole; empty when it has been sent everything complete.
+  std::span<const uint8_t> unsent_piece(Cursor& cursor) const;
+  // Notes that `count` bytes of the piece unsent_piece() returned were sent.
+  static void advance(Cursor& cursor, size_t count) { cursor.offset += count; }
+  // Bytes of complete pieces that `cursor` has not been sent.
+  uint64_t unsent(const Cursor& cursor) const;
+
+  // Drops old records while over the threshold (see above). `client` is the
+  // cursor of the connected client, or null without one. Returns the number
+  // of records dropped or set aside.
+  size_t cut(const Cursor* client);
+
+  // Every byte held, the record in progress included.
+  uint64_t size() const { return size_; }
   uint64_t threshold() const { return threshold_; }
-  // One past the last complete record (0 until the stream header is complete).
-  size_t complete_end() const { return complete_end_; }
-  // How many trims have dropped bytes.
-  uint64_t trims() const { return trims_; }
+  // Bytes of the record in progress (or of the stream header, until complete).
+  size_t in_progress() const { return partial_.size(); }
+  size_t records_kept() const { return records_.size(); }
+  size_t descriptions_set_aside() const { return front_.empty() ? 0 : front_.size() - 1; }
+  // Cuts that dropped or set aside at least one record, and the records
+  // dropped (not those set aside) over the backlog's life.
+  uint64_t cuts() const { return cuts_; }
+  uint64_t records_dropped() const { return records_dropped_; }
 
-  // Trims when due (see above). `sent` is how many bytes at the front the
-  // connected client has been sent, or absent without a client; returns where
-  // those bytes end after the trim (0 without a client).
-  size_t trim(std::optional<size_t> sent);
+  // What a client connecting now receives (complete pieces only).
+  std::vector<uint8_t> stream_for_new_client() const;
 
  private:
-  void follow_framing();
+  struct Record {
+    std::vector<uint8_t> bytes;
+    uint64_t start;  // bytes of complete records appended before this one
+    bool descriptions;
+  };
+
+  bool header_complete() const { return !front_.empty(); }
+  // Takes bytes into the record in progress; true when it is complete.
+  bool take_into_record(std::span<const uint8_t>& bytes);
+  void finish_record();
 
   uint64_t threshold_;
-  std::vector<uint8_t> bytes_;
-  // [0, kept_end_) is the stream header and the descriptors records moved
-  // to the front by earlier trims.
-  size_t kept_end_;
-  size_t complete_end_ = 0;
-  // The complete descriptors records in [kept_end_, complete_end_): start, end.
-  std::vector<std::pair<size_t, size_t>> descriptors_;
-  uint64_t trims_ = 0;
+  // The stream header, then the descriptors records set aside by cuts.
+  std::vector<std::vector<uint8_t>> front_;
+  std::deque<Record> records_;
+  uint64_t first_sequence_ = 0;  // of records_.front()
+  uint64_t records_appended_bytes_ = 0;
+  std::vector<uint8_t> partial_;
+  size_t partial_needed_ = 0;  // its whole length, once its header is there
+  uint64_t size_ = 0;
+  uint64_t cuts_ = 0;
+  uint64_t records_dropped_ = 0;
 };
 
 }  // namespace tamsil

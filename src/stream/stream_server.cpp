@@ -16,36 +16,45 @@ using K = OsErrorKind;
 constexpr std::array kClientGone = {K::Reset,    K::Aborted,         K::Closed,
                                     K::TimedOut, K::HostUnreachable, K::NetworkUnreachable};
 
-// Accept failures that mean "no new client now": nothing waits, the call was
-// interrupted, the connection was aborted before it was accepted, or one of
-// the network errors that the OS passes on from a pending connection through
-// accept (Linux does, see accept(2)), which are to be treated like
-// would-block.
-constexpr std::array kNoNewClient = {K::WouldBlock,      K::Interrupted,       K::Aborted,
-                                     K::NetworkDown,     K::ProtocolFailure,   K::HostDown,
-                                     K::HostUnreachable, K::NetworkUnreachable};
+bool client_gone(const platform::OsStatus& status) {
+  return std::find(kClientGone.begin(), kClientGone.end(), status.kind()) != kClientGone.end();
+}
 
-template <size_t N>
-bool is_one_of(const platform::OsStatus& status, const std::array<OsErrorKind, N>& kinds) {
-  return std::find(kinds.begin(), kinds.end(), status.kind()) != kinds.end();
+// Outcomes that mean "nothing can be done now" rather than a failure.
+bool not_now(const platform::OsStatus& status) {
+  return status.kind() == K::WouldBlock || status.kind() == K::Interrupted;
 }
 
 // The error of an operation on a server that was closed.
-Error closed_error() { return platform::os_error(OsErrorKind::BadHandle); }
+Error closed_error() { return platform::os_error(K::BadHandle); }
 
-// How long flush() lets a stalled client take before it tries again.
-constexpr std::chrono::milliseconds kFlushWait{1};
+// The longest flush() waits for the client's socket at a time before it
+// steps again.
+constexpr std::chrono::milliseconds kFlushWait{10};
+
+std::chrono::steady_clock::time_point steady_now() { return std::chrono::steady_clock::now(); }
+
+platform::OsStatus accept_from(platform::Socket& listener, platform::Socket* accepted,
+                               platform::SocketAddress* peer) {
+  return listener.accept(accepted, peer);
+}
 
 }  // namespace
 
 StreamServer::StreamServer(platform::Socket listener, platform::SocketAddress address,
-                           uint64_t threshold)
-    : listener_(std::move(listener)), address_(address), backlog_(threshold) {}
+                           uint64_t threshold, Hooks hooks)
+    : listener_(std::move(listener)),
+      address_(address),
+      hooks_(std::move(hooks)),
+      backlog_(threshold) {
+  if (!hooks_.clock) hooks_.clock = &steady_now;
+  if (!hooks_.accept) hooks_.accept = &accept_from;
+}
 
 StreamServer::~StreamServer() = default;
 
 Result<std::unique_ptr<StreamServer>> StreamServer::create(const platform::SocketAddress& address,
-                                                           uint64_t threshold) {
+                                                           uint64_t threshold, Hooks hooks) {
   platform::Socket listener;
   if (platform::OsStatus listening = platform::Socket::listen(address, kListenBacklog, &listener);
       !listening.ok()) {
@@ -60,7 +69,8 @@ Result<std::unique_ptr<StreamServer>> StreamServer::create(const platform::Socke
                ", which is not a loopback address: any client that can reach it may connect "
                "and take the stream over");
   }
-  return std::unique_ptr<StreamServer>(new StreamServer(std::move(listener), bound, threshold));
+  return std::unique_ptr<StreamServer>(
+      new StreamServer(std::move(listener), bound, threshold, std::move(hooks)));
 }
 
 Status StreamServer::close() {
@@ -72,89 +82,122 @@ Status StreamServer::close() {
   return ok_status();
 }
 
+uint64_t StreamServer::unsent() const { return client_.is_open() ? backlog_.unsent(cursor_) : 0; }
+
+bool StreamServer::client_no_delay() const {
+  bool on = false;
+  return client_.no_delay(&on).ok() && on;
+}
+
 Status StreamServer::do_write(std::span<const uint8_t> bytes) {
   if (closed_) return closed_error();
-  backlog_.append(bytes);
-  TAMSIL_TRY(accept_waiting());
-  if (client_.is_open()) TAMSIL_TRY(send_once());
-  sent_ = backlog_.trim(client_.is_open() ? std::optional<size_t>(sent_) : std::nullopt);
+  const bool completed = backlog_.append(bytes);
+  // Bytes of a record in progress wait until the record is whole.
+  if (!bytes.empty() && !completed) return ok_status();
+  return step();
+}
+
+Status StreamServer::do_serve() {
+  if (closed_) return closed_error();
+  return step();
+}
+
+Status StreamServer::step() {
+  accept_waiting();
+  TAMSIL_TRY(send_pending());
+  backlog_.cut(client_.is_open() ? &cursor_ : nullptr);
   return ok_status();
 }
 
-Status StreamServer::accept_waiting() {
+void StreamServer::accept_waiting() {
   // No wait at all: the kernel knows at once whether a connection is
   // waiting, and a timed poll of a few microseconds sleeps for the timer
   // slack (about 50 us) instead.
   bool ready = false;
-  if (platform::OsStatus waited =
-          listener_.wait(platform::Readiness::Readable, std::chrono::nanoseconds(0), &ready);
-      !waited.ok()) {
-    return waited.error();
+  platform::OsStatus status =
+      listener_.wait(platform::Readiness::Readable, std::chrono::nanoseconds(0), &ready);
+  if (status.ok() && !ready) {
+    accept_failure_ = platform::OsStatus();  // nothing waits: a later failure begins a new run
+    return;
   }
-  if (!ready) return ok_status();
   platform::Socket accepted;
   platform::SocketAddress peer = address_;
-  if (platform::OsStatus taken = listener_.accept(&accepted, &peer); !taken.ok()) {
-    if (is_one_of(taken, kNoNewClient)) return ok_status();
-    return taken.error();
+  if (status.ok()) status = hooks_.accept(listener_, &accepted, &peer);
+  if (not_now(status)) return;
+  if (!status.ok()) {
+    note_accept_failure(status);
+    return;
+  }
+  accept_failure_ = platform::OsStatus();
+  if (platform::OsStatus fast = accepted.set_no_delay(true); !fast.ok()) {
+    TAMSIL_LOG(LogLevel_Warn, "Streaming client from ", peer.to_string(),
+               ": records may reach it late, since TCP_NODELAY could not be set: ",
+               fast.error().message());
   }
   TAMSIL_LOG(LogLevel_Info, "Streaming client connected from ", peer.to_string(),
              client_.is_open() ? "; it replaces the current client" : "");
   client_ = std::move(accepted);  // closes the connection of the client it replaces
-  sent_ = 0;
+  cursor_ = StreamBacklog::Cursor{};
+  client_sent_ = 0;
   ++clients_accepted_;
+}
+
+void StreamServer::note_accept_failure(const platform::OsStatus& failure) {
+  ++failed_accepts_;
+  // Logged when the run of the same failure began.
+  if (failure.kind() == accept_failure_.kind() && failure.code() == accept_failure_.code()) return;
+  accept_failure_ = failure;
+  TAMSIL_LOG(LogLevel_Warn, "Could not accept a streaming client on ", address_.to_string(), ": ",
+             failure.error().message(), "; the recording goes on and the next step tries again");
+}
+
+Status StreamServer::send_pending() {
+  while (client_.is_open()) {
+    const std::span<const uint8_t> piece = backlog_.unsent_piece(cursor_);
+    if (piece.empty()) return ok_status();
+    size_t count = 0;
+    const platform::OsStatus sent = client_.send(piece.data(), piece.size(), &count);
+    ++sends_;
+    if (sent.ok()) {
+      StreamBacklog::advance(cursor_, count);
+      client_sent_ += count;
+      if (count < piece.size()) return ok_status();  // the socket is full
+      continue;
+    }
+    if (not_now(sent)) return ok_status();
+    drop_client(sent);
+    if (client_gone(sent)) return ok_status();
+    return sent.error();
+  }
   return ok_status();
 }
 
-Status StreamServer::send_once() {
-  const std::span<const uint8_t> bytes = backlog_.bytes();
-  if (sent_ >= bytes.size()) return ok_status();
-  size_t count = 0;
-  const platform::OsStatus sent = client_.send(bytes.data() + sent_, bytes.size() - sent_, &count);
-  if (sent.ok()) {
-    sent_ += count;
-    bytes_sent_ += count;
-    return ok_status();
-  }
-  if (sent.kind() == K::WouldBlock || sent.kind() == K::Interrupted) return ok_status();
-  drop_client(sent);
-  if (is_one_of(sent, kClientGone)) return ok_status();
-  return sent.error();
-}
-
 void StreamServer::drop_client(const platform::OsStatus& failure) {
-  TAMSIL_LOG(LogLevel_Info, "Streaming client dropped after ", sent_, " of ", backlog_.size(),
-             " bytes: ", failure.error().message());
+  TAMSIL_LOG(LogLevel_Info, "Streaming client dropped after ", client_sent_, " bytes, ",
+             backlog_.unsent(cursor_),
+             " bytes before it was up to date: ", failure.error().message());
   (void)client_.close();  // the failure that dropped it is the one to report
-  sent_ = 0;
+  cursor_ = StreamBacklog::Cursor{};
+  client_sent_ = 0;
 }
 
 Status StreamServer::do_flush() {
   if (closed_) return closed_error();
-  TAMSIL_TRY(do_write({}));
-  using Clock = std::chrono::steady_clock;
-  Clock::time_point last_progress = Clock::now();
-  while (client_.is_open() && sent_ < backlog_.size()) {
-    const uint64_t before = bytes_sent_;
-    const uint64_t clients_before = clients_accepted_;
-    TAMSIL_TRY(do_write({}));
-    const Clock::time_point now = Clock::now();
-    if (bytes_sent_ != before || clients_accepted_ != clients_before) {
-      last_progress = now;
-      continue;
-    }
-    if (std::chrono::duration_cast<std::chrono::milliseconds>(now - last_progress) >
-        kFlushPatience) {
-      break;
-    }
-    // Let a stalled client drain its window instead of spinning.
+  const auto deadline = hooks_.clock() + kFlushLimit;
+  TAMSIL_TRY(step());
+  while (client_.is_open() && backlog_.unsent(cursor_) > 0) {
+    const auto now = hooks_.clock();
+    if (now >= deadline) break;
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now);
     bool ready = false;
-    if (client_.is_open()) (void)client_.wait(platform::Readiness::Writable, kFlushWait, &ready);
+    (void)client_.wait(platform::Readiness::Writable,
+                       std::min<std::chrono::nanoseconds>(left, kFlushWait), &ready);
+    TAMSIL_TRY(step());
   }
-  if (client_.is_open() && sent_ < backlog_.size()) {
-    TAMSIL_LOG(LogLevel_Warn, "Flush gave up after ", kFlushPatience.count(),
-               " ms without progress: the streaming client has not received the last ",
-               backlog_.size() - sent_, " bytes");
+  if (const uint64_t waiting = unsent(); waiting > 0) {
+    TAMSIL_LOG(LogLevel_Warn, "The streaming client reads slowly: ", waiting,
+               " bytes are waiting for it after a flush of ", kFlushLimit.count(),
+               " ms, and go out in order on later calls");
   }
   return ok_status();
 }

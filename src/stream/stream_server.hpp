@@ -2,43 +2,48 @@
 // to one client at a time.
 //
 // The server listens on the address its caller chose and keeps the stream in
-// a StreamBacklog, so that a client connecting at any moment receives it from
-// its first byte. It never blocks the writer: each write appends to the
-// backlog, looks once (without waiting) for a connection request, and makes
-// one non-blocking send of what the client has not been sent yet. Nothing
+// a StreamBacklog, so that a client connecting at any moment receives a
+// readable stream: from its first byte until the backlog's first cut, and
+// after that the stream header, every track description, then the records
+// kept (see StreamBacklog). It never blocks the writer's frame loop: a step
+// looks once (without waiting) for a connection request and sends the client
+// what it has not been sent, as far as the socket takes it at once. Nothing
 // happens between the caller's calls.
+//
+// A step runs on every write that completes a record (each record goes to
+// the socket whole, in one send, on a connection with TCP_NODELAY, so that a
+// reader sees it at once), on every empty write, on serve() (the writer's
+// handle_io, also when there is nothing new: a client connecting to an idle
+// writer receives the stream at once) and at the start of flush().
 //
 // Any client that can reach the address may connect, and a new connection
 // replaces the current client (whose connection is closed), which then
-// receives the stream from byte 0: readers rely on taking over this way. The
-// caller chooses the bind address; a loopback address keeps the stream on the
-// machine, any other address is logged at Warn when the server is made.
+// receives the stream from its start: readers rely on taking over this way.
+// The caller chooses the bind address; a loopback address keeps the stream on
+// the machine, any other address is logged at Warn when the server is made.
 //
 // A client that goes away (reset, aborted, closed: ECONNRESET, ECONNABORTED,
 // EPIPE, or a connection that timed out or lost its route) is dropped
 // silently and never fails the writer; the bytes wait in the backlog for the
-// next client. Other send failures drop the client and are returned, as are
-// failures of the listener's poll and accept (except the transient ones:
-// no connection waiting, an interrupted call, a connection aborted before it
-// was accepted, and the network errors Linux passes on from a pending
-// connection).
+// next client. Other send failures drop the client and are returned. A failed
+// look for a client (the poll or the accept: EMFILE, ENFILE, ENOBUFS, ENOMEM,
+// ECONNABORTED, EPROTO, EPERM, ...) never fails the writer either: it is
+// logged at Warn when such failures begin (or another failure takes their
+// place) and the next step tries again.
 //
-// The backlog is trimmed at record boundaries once it holds more than the
-// threshold given at construction (see StreamBacklog): the stream header and
-// every descriptors record stay, so a client connecting after a trim still
-// receives a readable stream. The writer passes kDefaultThreshold.
-//
-// flush() first looks for a waiting client like a write, then sends until the
-// client has everything, it is lost, or no byte went out for more than 1000
-// whole milliseconds; it then returns success, and logs at Warn how many bytes
-// the client did not receive. Without a client it returns at once.
+// flush() sends until the client has everything, it is lost, or about
+// kFlushLimit (1000 ms) have passed since the flush began, however slowly the
+// bytes move. It then returns success; what the client has not been sent
+// stays queued for it, in order, for the next steps, and a Warn line says how
+// many bytes are waiting. Without a client it returns after its first step.
 //
 // close() releases the listener and the client without sending anything
-// more (flush first to deliver); later writes fail with EBADF.
+// more (flush first to deliver); later writes fail (BadHandle).
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "common/result.hpp"
@@ -53,13 +58,23 @@ class StreamServer final : public ByteSink {
  public:
   static constexpr uint64_t kDefaultThreshold = uint64_t{1} << 29;  // 536,870,912
   static constexpr int kListenBacklog = 1024;
-  // How long flush() waits for progress before it gives up.
-  static constexpr std::chrono::milliseconds kFlushPatience{1000};
+  // The longest a flush waits for a client that reads slowly.
+  static constexpr std::chrono::milliseconds kFlushLimit{1000};
+
+  // Replacements for tests: the clock that flush() measures with, and the
+  // accept of a waiting connection.
+  struct Hooks {
+    std::function<std::chrono::steady_clock::time_point()> clock;
+    std::function<platform::OsStatus(platform::Socket& listener, platform::Socket* accepted,
+                                     platform::SocketAddress* peer)>
+        accept;
+  };
 
   // Listens on `address` (SO_REUSEADDR, backlog 1024). The OS error when the
   // listener cannot be made, for instance EADDRINUSE for a port in use.
   static Result<std::unique_ptr<StreamServer>> create(const platform::SocketAddress& address,
-                                                      uint64_t threshold = kDefaultThreshold);
+                                                      uint64_t threshold = kDefaultThreshold,
+                                                      Hooks hooks = {});
 
   ~StreamServer() override;
 
@@ -68,32 +83,51 @@ class StreamServer final : public ByteSink {
   // The address listened on, with the port the OS chose when 0 was asked.
   const platform::SocketAddress& address() const { return address_; }
   bool has_client() const { return client_.is_open(); }
-  // Bytes of the backlog the current client has been sent.
-  size_t sent() const { return sent_; }
+  // Bytes the current client has been sent since it connected.
+  uint64_t sent() const { return client_sent_; }
+  // Complete bytes the current client has not been sent yet (0 without one).
+  uint64_t unsent() const;
   const StreamBacklog& backlog() const { return backlog_; }
   // Clients accepted so far.
   uint64_t clients_accepted() const { return clients_accepted_; }
+  // Looks for a client that failed.
+  uint64_t failed_accepts() const { return failed_accepts_; }
+  // Whether the current client's connection sends without delay
+  // (TCP_NODELAY is set); false without a client.
+  bool client_no_delay() const;
+  // Send calls made, to every client.
+  uint64_t sends() const { return sends_; }
 
  protected:
   Status do_write(std::span<const uint8_t> bytes) override;
   Status do_flush() override;
+  Status do_serve() override;
 
  private:
-  StreamServer(platform::Socket listener, platform::SocketAddress address, uint64_t threshold);
+  StreamServer(platform::Socket listener, platform::SocketAddress address, uint64_t threshold,
+               Hooks hooks);
 
+  // One look for a client, the sends the socket takes, and a cut.
+  Status step();
   // One look for a waiting connection; it replaces the current client.
-  Status accept_waiting();
-  // One send of the bytes the client has not been sent.
-  Status send_once();
+  void accept_waiting();
+  void note_accept_failure(const platform::OsStatus& failure);
+  // Sends the client its unsent pieces until the socket takes no more.
+  Status send_pending();
   void drop_client(const platform::OsStatus& failure);
 
   platform::Socket listener_;
   platform::SocketAddress address_;
+  Hooks hooks_;
   platform::Socket client_;
   StreamBacklog backlog_;
-  size_t sent_ = 0;
-  uint64_t bytes_sent_ = 0;  // over all clients, to tell progress
+  StreamBacklog::Cursor cursor_;
+  uint64_t client_sent_ = 0;
   uint64_t clients_accepted_ = 0;
+  uint64_t failed_accepts_ = 0;
+  // The accept failure in progress, ok when there is none.
+  platform::OsStatus accept_failure_;
+  uint64_t sends_ = 0;
   bool closed_ = false;
 };
 

@@ -373,6 +373,30 @@ TEST_F(WriterCoreTest, RealtimeWritesOneBlockPerPass) {
   EXPECT_EQ(log_.flushes, 2u);
 }
 
+// Every process_events lets the sink serve (a TCP server accepts and sends
+// there), also when nothing is written; a broken sink is not asked to.
+TEST_F(WriterCoreTest, ProcessEventsLetsTheSinkServeWhetherOrNotItWrites) {
+  for (const WriterProfile profile : {storage_profile(), WriterProfile::realtime()}) {
+    log_ = SinkLog{};
+    start(profile);
+    const size_t header = written();
+    ASSERT_TRUE(core_->process_events().ok());
+    ASSERT_TRUE(core_->process_events().ok());
+    EXPECT_EQ(log_.serves, 2u);
+    EXPECT_EQ(written(), header) << "nothing pending, nothing written";
+    const TrackHandle a = add("a", 4);
+    push(a, 1, 1);
+    ASSERT_TRUE(core_->process_events().ok());
+    EXPECT_EQ(log_.serves, 3u);
+    log_.fail_write = log_.writes_seen;
+    push(a, 2, 2);
+    EXPECT_FALSE(core_->flush().ok());
+    EXPECT_TRUE(core_->process_events().ok()) << "nothing pending";
+    EXPECT_EQ(log_.serves, 3u) << "a broken sink does not serve";
+    core_.reset();
+  }
+}
+
 TEST_F(WriterCoreTest, PayloadsGoOutAtOnceBehindTheDescriptions) {
   for (const WriterProfile profile : {storage_profile(), WriterProfile::realtime()}) {
     core_.reset();

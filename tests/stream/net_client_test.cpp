@@ -11,7 +11,8 @@
 #include <random>
 #include <string>
 
-#include "stream/file_sink.hpp"
+#include "stream/stream_mirror.hpp"
+#include "stream/support/log_lines.hpp"
 #include "stream/support/loopback.hpp"
 
 namespace tamsil {
@@ -22,6 +23,7 @@ using platform::Socket;
 using platform::SocketAddress;
 using std::chrono::milliseconds;
 using testing::eventually;
+using testing::LogLines;
 
 // A clock that moves only when the test moves it.
 struct FakeClock {
@@ -50,7 +52,7 @@ class NetClientTest : public ::testing::Test {
     ASSERT_TRUE(listener_.local_address(&address_).ok());
   }
 
-  std::unique_ptr<NetClient> connect(std::unique_ptr<ByteSink> mirror = nullptr) {
+  std::unique_ptr<NetClient> connect(std::unique_ptr<MirrorOutput> mirror = nullptr) {
     auto client = NetClient::connect(address_, std::move(mirror), clock_.clock());
     EXPECT_TRUE(client.ok());
     return client.ok() ? std::move(client).value() : nullptr;
@@ -279,9 +281,9 @@ class MirrorTest : public NetClientTest {
 // the 30 bytes in order once the client is gone.
 TEST_F(MirrorTest, MirrorFileHoldsTheStreamAsReceived) {
   const std::filesystem::path path = dir_ / "mirror.tamsil";
-  auto sink = FileSink::create(path.string());
-  ASSERT_TRUE(sink.ok());
-  std::unique_ptr<NetClient> client = connect(std::move(sink).value());
+  auto output = FileMirrorOutput::create(path.string());
+  ASSERT_TRUE(output.ok());
+  std::unique_ptr<NetClient> client = connect(std::move(output).value());
   accept();
   send(counting_bytes(10, 0));
   receive_until(*client, 10);
@@ -293,34 +295,92 @@ TEST_F(MirrorTest, MirrorFileHoldsTheStreamAsReceived) {
   EXPECT_EQ(file(path), counting_bytes(30, 0));
 }
 
-// A mirror write that fails is reported once, behind "I/O error"; that step
-// does not count, the bytes stay received, and the mirror is closed, holding
-// what came before the failure.
-TEST_F(MirrorTest, FailedMirrorIsReportedAndClosed) {
-  auto state = std::make_shared<testing::SharedSink::State>();
-  state->fail_at = 1;
-  std::unique_ptr<NetClient> client = connect(std::make_unique<testing::SharedSink>(state));
+// A mirror write that fails is reported once, behind "I/O error"; the step
+// still counts (its bytes are received and read by the next pass), the
+// following steps write the missing bytes again without reporting, and once
+// writes succeed the mirror holds the stream, without a hole.
+TEST_F(MirrorTest, FailedMirrorIsReportedOnceAndWrittenAgain) {
+  auto state = std::make_shared<testing::SharedMirror::State>();
+  state->failures = {1, 2};
+  state->partial = 100;
+  std::unique_ptr<NetClient> client = connect(std::make_unique<testing::SharedMirror>(state));
   accept();
-  send(counting_bytes(10, 0));
-  EXPECT_EQ(receive_until(*client, 10), 1u);
-  send(counting_bytes(20, 10));
+  const std::vector<uint8_t> stream = counting_bytes(20005, 0);
+  send({stream.begin(), stream.begin() + 10000});
+  receive_until(*client, 10000);
+  EXPECT_EQ(state->writes, 1u) << "10000 bytes are more than a batch";
+  send({stream.begin() + 10000, stream.begin() + 20000});
   Result<uint64_t> step = uint64_t{0};
   ASSERT_TRUE(eventually([&] {
     step = client->receive();
-    return !step.ok() || client->buffer().size() > 10;
+    return !step.ok();
   }));
-  ASSERT_FALSE(step.ok());
   EXPECT_TRUE(step.error().has_io_context());
   EXPECT_EQ(step.error().message(), "I/O error");
   EXPECT_EQ(step.error().cause(0).os_kind, OsErrorKind::NoSpace);
-  EXPECT_EQ(client->receives(), 1u);
-  EXPECT_EQ(client->buffer().size(), 30u);
-  EXPECT_FALSE(client->has_mirror());
+  EXPECT_EQ(state->writes, 2u);
+  EXPECT_TRUE(client->mirror()->failing());
+  const uint64_t counted = client->receives();
+  EXPECT_GE(counted, 2u) << "the step that received the bytes counts";
+  receive_until(*client, 20000);
+  ASSERT_TRUE(eventually([&] {
+    EXPECT_TRUE(client->receive().ok()) << "the failure is reported once";
+    return !client->mirror()->failing();
+  }));
+  EXPECT_EQ(state->writes, 4u) << "one write per step until the output took the bytes";
+  EXPECT_EQ(client->mirror()->written(), 20000u);
+  EXPECT_EQ(state->file, std::vector<uint8_t>(stream.begin(), stream.begin() + 20000));
+  send({stream.begin() + 20000, stream.end()});
+  receive_until(*client, stream.size());
+  EXPECT_EQ(state->writes, 4u) << "5 bytes wait for a batch";
+  client.reset();
   EXPECT_TRUE(state->closed);
-  send(counting_bytes(5, 30));
-  EXPECT_EQ(receive_until(*client, 35), 2u);
-  EXPECT_EQ(state->bytes, counting_bytes(10, 0));
-  EXPECT_EQ(state->writes, 2u) << "nothing more is written to a closed mirror";
+  EXPECT_EQ(state->file, stream);
+  EXPECT_EQ(state->holes, 0u);
+}
+
+// The end of the connection is logged once: at Info when the writer closed
+// it, at Warn (besides the error of the step that finds it) when it was
+// reset. Later steps read 0 bytes and log nothing.
+TEST_F(NetClientTest, EndOfTheStreamIsLoggedOnce) {
+  struct EndCase {
+    bool reset;
+    LogLevel level;
+    const char* text;
+  };
+  const EndCase cases[] = {{false, LogLevel_Info, "has ended after 7 bytes"},
+                           {true, LogLevel_Warn, "was cut off after 7 bytes"}};
+  for (const EndCase& c : cases) {
+    LogLines log(LogLevel_Info);
+    std::unique_ptr<NetClient> client = connect();
+    accept();
+    send(counting_bytes(7, 0));
+    receive_until(*client, 7);
+    EXPECT_FALSE(client->ended());
+    EXPECT_TRUE(log.drain().empty());
+    ASSERT_TRUE((c.reset ? peer_.close_with_reset() : peer_.close()).ok());
+    bool failed = false;
+    ASSERT_TRUE(eventually([&] {
+      Result<uint64_t> step = client->receive();
+      failed = failed || !step.ok();
+      return client->ended();
+    }));
+    EXPECT_EQ(failed, c.reset) << "a reset is the error of its step";
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(client->receive().ok());
+    const std::vector<LogLines::Line> lines = log.drain();
+    ASSERT_EQ(lines.size(), 1u) << c.text;
+    EXPECT_EQ(lines[0].level, c.level);
+    EXPECT_NE(lines[0].message.find(c.text), std::string::npos) << lines[0].message;
+    EXPECT_NE(lines[0].message.find(address_.to_string()), std::string::npos) << lines[0].message;
+  }
+}
+
+// The client's socket sends without delay (TCP_NODELAY); so does the
+// server's end of it, see the stream server tests.
+TEST_F(NetClientTest, ConnectionsAreMadeWithoutDelay) {
+  std::unique_ptr<NetClient> client = connect();
+  ASSERT_NE(client, nullptr);
+  EXPECT_TRUE(client->no_delay());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ namespace {
 using testing::BuiltRecord;
 using testing::Collector;
 using testing::RecordingBuilder;
+using Cursor = StreamBacklog::Cursor;
 
 const TrackHandle kGaze = make_handle(1, 24);
 const TrackHandle kLabel = make_handle(2, 16);
@@ -38,22 +39,35 @@ std::vector<uint8_t> slice(const std::vector<uint8_t>& bytes, size_t start, size
           bytes.begin() + static_cast<ptrdiff_t>(end)};
 }
 
-// The header and the descriptors records of `builder`, in order.
-std::vector<uint8_t> header_and_descriptions(const RecordingBuilder& builder) {
+void append_bytes(std::vector<uint8_t>& out, const std::vector<uint8_t>& bytes) {
+  out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+// What a new client must receive once the first `dropped` records of
+// `builder` are gone: the header, the descriptors records among them, then
+// the records from `dropped` on (`end` records in all).
+std::vector<uint8_t> stream_after_cut(const RecordingBuilder& builder, size_t dropped, size_t end) {
   std::vector<uint8_t> out = slice(builder.bytes(), 0, 16);
-  for (const BuiltRecord& record : builder.records()) {
-    if (record.kind != RecordKind::Descriptors) continue;
-    const std::vector<uint8_t> bytes = slice(builder.bytes(), record.start, record.end);
-    out.insert(out.end(), bytes.begin(), bytes.end());
+  const std::vector<BuiltRecord>& records = builder.records();
+  for (size_t i = 0; i < dropped; ++i) {
+    if (records[i].kind == RecordKind::Descriptors) {
+      append_bytes(out, slice(builder.bytes(), records[i].start, records[i].end));
+    }
+  }
+  for (size_t i = dropped; i < end; ++i) {
+    append_bytes(out, slice(builder.bytes(), records[i].start, records[i].end));
   }
   return out;
 }
 
-std::vector<testing::SeenItem> descriptor_items(const RecordingBuilder& builder) {
+// The items a reader must see in stream_after_cut(builder, dropped, end).
+std::vector<testing::SeenItem> items_after_cut(const RecordingBuilder& builder, size_t dropped,
+                                               size_t end) {
   std::vector<testing::SeenItem> items;
-  for (const BuiltRecord& record : builder.records()) {
-    if (record.kind == RecordKind::Descriptors) {
-      items.insert(items.end(), record.items.begin(), record.items.end());
+  const std::vector<BuiltRecord>& records = builder.records();
+  for (size_t i = 0; i < end; ++i) {
+    if (i >= dropped || records[i].kind == RecordKind::Descriptors) {
+      items.insert(items.end(), records[i].items.begin(), records[i].items.end());
     }
   }
   return items;
@@ -78,102 +92,198 @@ size_t complete_end_within(const RecordingBuilder& builder, size_t size) {
   return end;
 }
 
+// Sends `cursor` up to `count` bytes, as a client would be sent them; the
+// bytes in order.
+std::vector<uint8_t> send(const StreamBacklog& backlog, Cursor& cursor, size_t count) {
+  std::vector<uint8_t> out;
+  while (out.size() < count) {
+    const std::span<const uint8_t> piece = backlog.unsent_piece(cursor);
+    if (piece.empty()) break;
+    const size_t take = std::min(piece.size(), count - out.size());
+    out.insert(out.end(), piece.begin(), piece.begin() + static_cast<ptrdiff_t>(take));
+    StreamBacklog::advance(cursor, take);
+  }
+  (void)backlog.unsent_piece(cursor);  // steps over a piece sent whole
+  return out;
+}
+
 TEST(StreamBacklogTest, FollowsTheFramingHoweverTheBytesArrive) {
   const RecordingBuilder builder = session();
   const std::vector<uint8_t>& bytes = builder.bytes();
   for (size_t piece : {size_t{1}, size_t{3}, size_t{5}, size_t{7}, size_t{40}, bytes.size()}) {
     StreamBacklog backlog(UINT64_MAX);
+    size_t complete = 0;
     for (size_t offset = 0; offset < bytes.size(); offset += piece) {
       const size_t end = std::min(bytes.size(), offset + piece);
-      backlog.append(std::span(bytes).subspan(offset, end - offset));
-      ASSERT_EQ(backlog.complete_end(), complete_end_within(builder, end))
-          << "pieces of " << piece << ", after " << end << " bytes";
+      const bool completed = backlog.append(std::span(bytes).subspan(offset, end - offset));
+      const size_t now_complete = complete_end_within(builder, end);
+      ASSERT_EQ(completed, now_complete != complete) << "pieces of " << piece << ", to " << end;
+      complete = now_complete;
+      ASSERT_EQ(backlog.size(), end);
+      ASSERT_EQ(backlog.size() - backlog.in_progress(), complete) << "pieces of " << piece;
+      ASSERT_EQ(backlog.unsent(Cursor{}), complete);
     }
-    EXPECT_EQ(backlog.trim(std::nullopt), 0u);
-    EXPECT_EQ(std::vector<uint8_t>(backlog.bytes().begin(), backlog.bytes().end()), bytes);
+    EXPECT_EQ(backlog.cut(nullptr), 0u);
+    EXPECT_EQ(backlog.stream_for_new_client(), bytes);
+    Cursor client;
+    EXPECT_EQ(send(backlog, client, SIZE_MAX), bytes) << "pieces of " << piece;
+    EXPECT_EQ(backlog.unsent(client), 0u);
   }
 }
 
-// A trim leaves the header, every description and the record in progress: a
-// stream that reads as the descriptions alone.
-TEST(StreamBacklogTest, TrimKeepsTheHeaderEveryDescriptionAndTheRecordInProgress) {
+// A cut to nothing leaves the header, every description and the record in
+// progress: a stream that reads as the descriptions alone, which the rest of
+// the stream continues.
+TEST(StreamBacklogTest, CutKeepsTheHeaderEveryDescriptionAndTheRecordInProgress) {
   const RecordingBuilder builder = session();
   const std::vector<uint8_t>& bytes = builder.bytes();
-  const BuiltRecord& last = builder.records().back();
-  const BuiltRecord& before_last = builder.records()[builder.records().size() - 2];
+  const size_t last = builder.records().size() - 1;
+  const BuiltRecord& before_last = builder.records()[last - 1];
   const size_t cut = before_last.start + 7;  // inside the last block's fixed header
   StreamBacklog backlog(0);
   backlog.append(std::span(bytes).first(cut));
-  ASSERT_EQ(backlog.complete_end(), before_last.start);
-  EXPECT_EQ(backlog.trim(std::nullopt), 0u);
-  EXPECT_EQ(backlog.trims(), 1u);
-  std::vector<uint8_t> expected = header_and_descriptions(builder);
-  const size_t kept = expected.size();
-  const std::vector<uint8_t> partial = slice(bytes, before_last.start, cut);
-  expected.insert(expected.end(), partial.begin(), partial.end());
-  EXPECT_EQ(std::vector<uint8_t>(backlog.bytes().begin(), backlog.bytes().end()), expected);
-  EXPECT_EQ(backlog.complete_end(), kept);
+  EXPECT_EQ(backlog.cut(nullptr), last - 1);
+  EXPECT_EQ(backlog.cuts(), 1u);
+  EXPECT_EQ(backlog.records_kept(), 0u);
+  EXPECT_EQ(backlog.descriptions_set_aside(), 2u);
+  EXPECT_EQ(backlog.records_dropped(), last - 3);
+  EXPECT_EQ(backlog.stream_for_new_client(), stream_after_cut(builder, last - 1, last - 1));
+  EXPECT_EQ(backlog.in_progress(), 7u);
+  EXPECT_EQ(backlog.size(), stream_after_cut(builder, last - 1, last - 1).size() + 7);
 
-  // The rest of the stream continues the trimmed one.
-  backlog.append(std::span(bytes).subspan(cut, last.end - cut));
-  EXPECT_EQ(backlog.complete_end(), backlog.size());
-  std::vector<testing::SeenItem> items = descriptor_items(builder);
-  items.insert(items.end(), before_last.items.begin(), before_last.items.end());
-  EXPECT_EQ(replayed({backlog.bytes().begin(), backlog.bytes().end()}), items);
+  backlog.append(std::span(bytes).subspan(cut, builder.records()[last].end - cut));
+  EXPECT_EQ(backlog.in_progress(), 0u);
+  const std::vector<uint8_t> late = backlog.stream_for_new_client();
+  EXPECT_EQ(late, stream_after_cut(builder, last - 1, last + 1));
+  EXPECT_EQ(replayed(late), items_after_cut(builder, last - 1, last + 1));
 }
 
 struct ClientCase {
-  ptrdiff_t sent_from_complete_end;  // where the client's sent bytes end
-  bool trims;
+  const char* what;
+  size_t sent;            // bytes the client has been sent
+  size_t records_behind;  // whole records among them
 };
 
-TEST(StreamBacklogTest, TrimWaitsUntilTheClientHasEveryCompleteRecord) {
+// A cut drops only records the connected client has been sent whole, and the
+// client goes on exactly where it was.
+TEST(StreamBacklogTest, CutDropsOnlyWhatTheClientHasBeenSent) {
   const RecordingBuilder builder = session();
   const std::vector<uint8_t>& bytes = builder.bytes();
-  const BuiltRecord& last = builder.records().back();
-  const size_t size = last.start + 3;  // three bytes of the end record's header
-  const size_t kept = header_and_descriptions(builder).size();
-  const ClientCase cases[] = {{-1, false}, {0, true}, {2, true}, {3, true}};
+  const std::vector<BuiltRecord>& records = builder.records();
+  const ClientCase cases[] = {
+      {"nothing", 0, 0},
+      {"half the header", 8, 0},
+      {"the header", 16, 0},
+      {"inside the first record", records[0].start + 3, 0},
+      {"the first record", records[0].end, 1},
+      {"inside the third record", records[2].start + 6, 2},
+      {"all but the last record", records.back().start, records.size() - 1},
+      {"everything", bytes.size(), records.size()},
+  };
   for (const ClientCase& c : cases) {
     StreamBacklog backlog(0);
-    backlog.append(std::span(bytes).first(size));
-    const size_t sent =
-        static_cast<size_t>(static_cast<ptrdiff_t>(last.start) + c.sent_from_complete_end);
-    const size_t after = backlog.trim(sent);
-    if (c.trims) {
-      EXPECT_EQ(backlog.size(), kept + 3) << c.sent_from_complete_end;
-      // The client has exactly the same bytes in the trimmed backlog.
-      EXPECT_EQ(after, kept + static_cast<size_t>(c.sent_from_complete_end));
-    } else {
-      EXPECT_EQ(backlog.size(), size) << c.sent_from_complete_end;
-      EXPECT_EQ(after, sent);
-      EXPECT_EQ(backlog.trims(), 0u);
-    }
+    backlog.append(bytes);
+    Cursor client;
+    ASSERT_EQ(send(backlog, client, c.sent), slice(bytes, 0, c.sent)) << c.what;
+    const uint64_t unsent = backlog.unsent(client);
+    EXPECT_EQ(unsent, bytes.size() - c.sent) << c.what;
+    EXPECT_EQ(backlog.cut(&client), c.records_behind) << c.what;
+    EXPECT_EQ(backlog.records_kept(), records.size() - c.records_behind) << c.what;
+    EXPECT_EQ(backlog.unsent(client), unsent) << c.what;
+    EXPECT_EQ(send(backlog, client, SIZE_MAX), slice(bytes, c.sent, bytes.size())) << c.what;
+    // Without the client, a new one gets the header, the descriptions and the
+    // records kept.
+    EXPECT_EQ(backlog.stream_for_new_client(),
+              stream_after_cut(builder, c.records_behind, records.size()))
+        << c.what;
   }
 }
 
-TEST(StreamBacklogTest, TrimsOnlyAboveTheThresholdAndAfterTheHeader) {
+// Old records go first and only as many as the threshold asks for; nothing
+// goes before the header is complete.
+TEST(StreamBacklogTest, CutsFromTheFrontDownToTheThreshold) {
   const RecordingBuilder builder = session();
   const std::vector<uint8_t>& bytes = builder.bytes();
-  for (const auto& [threshold, trims] :
-       {std::pair{bytes.size(), false}, std::pair{bytes.size() - 1, true}}) {
-    StreamBacklog backlog(threshold);
+  const std::vector<BuiltRecord>& records = builder.records();
+  struct ThresholdCase {
+    uint64_t threshold;
+    size_t dropped;  // records from the front, set aside or dropped
+  };
+  const ThresholdCase cases[] = {
+      {bytes.size(), 0},
+      // The first record is a description, set aside: the block behind it goes.
+      {bytes.size() - 1, 2},
+      {bytes.size() - (records[1].end - records[1].start), 2},
+      {bytes.size() - (records[1].end - records[1].start) - 1, 3},
+      {0, records.size()},
+  };
+  for (const ThresholdCase& c : cases) {
+    StreamBacklog backlog(c.threshold);
     backlog.append(bytes);
-    backlog.trim(std::nullopt);
-    EXPECT_EQ(backlog.trims(), trims ? 1u : 0u) << threshold;
+    EXPECT_EQ(backlog.cut(nullptr), c.dropped) << c.threshold;
+    EXPECT_EQ(backlog.cuts(), c.dropped > 0 ? 1u : 0u) << c.threshold;
+    EXPECT_EQ(backlog.size(), stream_after_cut(builder, c.dropped, records.size()).size())
+        << c.threshold;
+    EXPECT_EQ(backlog.stream_for_new_client(), stream_after_cut(builder, c.dropped, records.size()))
+        << c.threshold;
   }
   StreamBacklog early(0);
   early.append(std::span(bytes).first(15));
-  early.trim(std::nullopt);
+  EXPECT_EQ(early.cut(nullptr), 0u);
   EXPECT_EQ(early.size(), 15u);
+  EXPECT_EQ(early.stream_for_new_client(), std::vector<uint8_t>{}) << "no header yet";
   early.append(std::span(bytes).subspan(15, 1));
-  early.trim(std::nullopt);
-  EXPECT_EQ(early.size(), 16u) << "nothing behind the header to drop";
+  EXPECT_EQ(early.cut(nullptr), 0u) << "nothing behind the header to drop";
+  EXPECT_EQ(early.size(), 16u);
 }
 
-// Trims after every record keep the size bounded and the descriptions whole,
-// however many there are.
-TEST(StreamBacklogTest, RepeatedTrimsKeepEveryDescriptionInOrder) {
+// A cut moves none of the bytes that stay, and drops at most
+// kMaxDropsPerCut records, so its cost does not grow with the backlog; the
+// backlog still comes back under its threshold over the following cuts.
+TEST(StreamBacklogTest, CutCostIsBoundedAndMovesNothingThatStays) {
+  RecordingBuilder builder;
+  builder.descriptors({testing::description("gaze", "combined", 1, 24, 0, 7)});
+  constexpr int64_t kBlocks = 1000;
+  for (int64_t i = 0; i < kBlocks; ++i) {
+    builder.block({kGaze}, {i}, testing::elements(1, 24, static_cast<uint8_t>(i)));
+  }
+  const std::vector<uint8_t>& bytes = builder.bytes();
+  const std::vector<BuiltRecord>& records = builder.records();
+  const uint64_t threshold = bytes.size() / 10;
+  StreamBacklog backlog(threshold);
+  // A client that stalls at the start holds every record.
+  Cursor client;
+  backlog.append(bytes);
+  EXPECT_EQ(backlog.cut(&client), 0u);
+  EXPECT_EQ(backlog.size(), bytes.size());
+  // Once it has everything, the records behind it go, a bounded number per cut.
+  ASSERT_EQ(send(backlog, client, SIZE_MAX), bytes);
+  Cursor newest;
+  (void)send(backlog, newest, records.back().start);
+  const uint8_t* newest_bytes = backlog.unsent_piece(newest).data();
+  size_t cuts = 0;
+  while (backlog.size() > threshold) {
+    ASSERT_LT(cuts, records.size()) << "the cuts make no progress";
+    const size_t drops = backlog.cut(&client);
+    EXPECT_GT(drops, 0u);
+    EXPECT_LE(drops, StreamBacklog::kMaxDropsPerCut);
+    if (backlog.size() > threshold) {
+      EXPECT_EQ(drops, StreamBacklog::kMaxDropsPerCut);
+    }
+    EXPECT_EQ(backlog.unsent_piece(newest).data(), newest_bytes) << "a kept record moved";
+    ++cuts;
+  }
+  EXPECT_GT(cuts, 1u);
+  EXPECT_EQ(backlog.cut(&client), 0u);
+  const size_t dropped = records.size() - backlog.records_kept();
+  EXPECT_EQ(backlog.stream_for_new_client(), stream_after_cut(builder, dropped, records.size()));
+  EXPECT_EQ(replayed(backlog.stream_for_new_client()),
+            items_after_cut(builder, dropped, records.size()));
+}
+
+// Cuts after every record keep the size bounded and every description, in
+// order, however many there are.
+TEST(StreamBacklogTest, RepeatedCutsKeepEveryDescriptionInOrder) {
   RecordingBuilder builder;
   uint32_t next_id = 1;
   for (int round = 0; round < 20; ++round) {
@@ -186,23 +296,27 @@ TEST(StreamBacklogTest, RepeatedTrimsKeepEveryDescriptionInOrder) {
     }
   }
   const std::vector<uint8_t>& bytes = builder.bytes();
-  const size_t kept = header_and_descriptions(builder).size();
+  const std::vector<BuiltRecord>& records = builder.records();
+  size_t descriptions = 16;
   size_t largest = 0;
-  for (const BuiltRecord& record : builder.records()) {
+  for (const BuiltRecord& record : records) {
     largest = std::max(largest, record.end - record.start);
+    if (record.kind == RecordKind::Descriptors) descriptions += record.end - record.start;
   }
   StreamBacklog backlog(512);
   size_t offset = 0;
-  for (const BuiltRecord& record : builder.records()) {
+  for (const BuiltRecord& record : records) {
     backlog.append(std::span(bytes).subspan(offset, record.end - offset));
     offset = record.end;
-    backlog.trim(std::nullopt);
-    ASSERT_LE(backlog.size(), std::max<size_t>(512, kept) + largest);
+    backlog.cut(nullptr);
+    ASSERT_LE(backlog.size(), std::max<size_t>(512, descriptions) + largest);
   }
-  EXPECT_GT(backlog.trims(), 10u);
-  EXPECT_EQ(std::vector<uint8_t>(backlog.bytes().begin(), backlog.bytes().end()),
-            header_and_descriptions(builder));
-  EXPECT_EQ(replayed({backlog.bytes().begin(), backlog.bytes().end()}), descriptor_items(builder));
+  EXPECT_GT(backlog.cuts(), 10u);
+  const size_t dropped = records.size() - backlog.records_kept();
+  EXPECT_GT(dropped, records.size() / 2);
+  EXPECT_EQ(backlog.stream_for_new_client(), stream_after_cut(builder, dropped, records.size()));
+  EXPECT_EQ(replayed(backlog.stream_for_new_client()),
+            items_after_cut(builder, dropped, records.size()));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // flush() with a client that stops reading gives up after a little more than
-// 1000 ms without progress, succeeds, and logs the undelivered tail at Warn.
+// 1000 ms, succeeds, and logs the undelivered tail at Warn.
 // Its own process: it installs the log queue.
 #include <gtest/gtest.h>
 
@@ -29,16 +29,20 @@ TEST(StreamServerSlowTest, FlushGivesUpOnAStalledClient) {
     EXPECT_TRUE((*server)->write({}).ok());
     return (*server)->has_client();
   }));
-  // 16 MiB, far more than the socket buffers take in while nobody reads.
-  const std::vector<uint8_t> chunk = testing::elements(1 << 20, 1, 5);
-  for (int i = 0; i < 16; ++i) ASSERT_TRUE((*server)->write(chunk).ok());
+  // 16 MiB of records, far more than the socket buffers take in while nobody
+  // reads.
+  testing::RecordingBuilder builder;
+  for (int64_t i = 0; i < 16; ++i) {
+    builder.payload(make_handle(1, 1), i, 0, testing::elements(1 << 20, 1, 5), false);
+  }
+  testing::write_calls(**server, builder.bytes(), builder.write_sizes());
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE((*server)->flush().ok());
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_GT(took, std::chrono::milliseconds(1000));
   EXPECT_LT(took, std::chrono::milliseconds(3000));
   EXPECT_TRUE((*server)->has_client());
-  const size_t undelivered = (*server)->backlog().size() - (*server)->sent();
+  const uint64_t undelivered = (*server)->unsent();
   EXPECT_GT(undelivered, 0u);
   LogQueue::instance().drain(&keep_warning);
   ASSERT_EQ(g_warnings.size(), 1u);

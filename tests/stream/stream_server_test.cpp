@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "stream/format_id.hpp"
+#include "stream/support/log_lines.hpp"
 #include "stream/support/loopback.hpp"
 #include "stream/support/recording.hpp"
 
@@ -15,6 +16,7 @@ namespace {
 
 using platform::SocketAddress;
 using testing::eventually;
+using testing::LogLines;
 using testing::RawReader;
 using testing::RecordingBuilder;
 
@@ -89,8 +91,9 @@ TEST(StreamServerTest, SecondClientTakesOverFromByteZero) {
   std::unique_ptr<StreamServer> server = make_server();
   RawReader first(server->address());
   testing::write_calls(*server, builder.bytes(), calls, 0, calls.size() / 2);
-  ASSERT_TRUE(
-      pump(*server, {&first}, [&] { return first.bytes().size() == server->backlog().size(); }));
+  ASSERT_TRUE(pump(*server, {&first}, [&] {
+    return server->unsent() == 0 && first.bytes().size() == server->sent();
+  }));
   RawReader second(server->address());
   ASSERT_TRUE(pump(*server, {&first, &second}, [&] { return server->clients_accepted() == 2; }));
   testing::write_calls(*server, builder.bytes(), calls, calls.size() / 2);
@@ -169,7 +172,7 @@ TEST(StreamServerTest, TrimsBehindAClientThatKeepsUp) {
   ASSERT_TRUE(
       pump(*server, {&reader}, [&] { return reader.bytes().size() == builder.bytes().size(); }));
   EXPECT_EQ(reader.bytes(), builder.bytes());
-  EXPECT_GT(server->backlog().trims(), 10u);
+  EXPECT_GT(server->backlog().cuts(), 10u);
 }
 
 // Bytes a connected client has not been sent are never dropped, however far
@@ -194,8 +197,11 @@ TEST(StreamServerTest, NeverTrimsWhatTheClientHasNotReceived) {
   ASSERT_TRUE(
       pump(*server, {&stalled}, [&] { return stalled.bytes().size() == builder.bytes().size(); }));
   EXPECT_EQ(stalled.bytes(), builder.bytes());
-  EXPECT_TRUE(server->write({}).ok());
-  EXPECT_LT(server->backlog().size(), 1024u) << "trimmed once the client has everything";
+  // Each step cuts a bounded number of records.
+  for (size_t step = 0; step * StreamBacklog::kMaxDropsPerCut <= builder.records().size(); ++step) {
+    EXPECT_TRUE(server->write({}).ok());
+  }
+  EXPECT_LT(server->backlog().size(), 1024u) << "cut once the client has everything";
 }
 
 TEST(StreamServerTest, NothingIsWrittenAfterClose) {
@@ -206,6 +212,145 @@ TEST(StreamServerTest, NothingIsWrittenAfterClose) {
   // The port is free again.
   auto again = StreamServer::create(address);
   EXPECT_TRUE(again.ok());
+}
+
+// Each record reaches the socket whole, in one send on a connection without
+// delay, however the writer cut it into writes; the bytes of a record in
+// progress wait for its end.
+TEST(StreamServerTest, EachRecordGoesOutInOneSend) {
+  const RecordingBuilder builder = session(20);
+  const std::vector<size_t>& calls = builder.write_sizes();
+  std::unique_ptr<StreamServer> server = make_server();
+  RawReader reader(server->address());
+  ASSERT_TRUE(pump(*server, {}, [&] { return server->has_client(); }));
+  EXPECT_TRUE(server->client_no_delay()) << "a record must not wait for an acknowledgement";
+  const uint64_t sends_before = server->sends();
+  size_t offset = 0;
+  size_t completed = 0;  // the header and the records written whole so far
+  for (size_t i = 0; i < calls.size(); ++i) {
+    ASSERT_TRUE(server->write(std::span(builder.bytes()).subspan(offset, calls[i])).ok());
+    offset += calls[i];
+    if (offset == 16 || (completed > 0 && offset == builder.records()[completed - 1].end)) {
+      ++completed;
+    }
+    EXPECT_EQ(server->sends() - sends_before, completed) << "after call " << i;
+    EXPECT_EQ(server->unsent(), 0u) << "after call " << i;
+  }
+  EXPECT_EQ(completed, builder.records().size() + 1);
+  ASSERT_TRUE(
+      pump(*server, {&reader}, [&] { return reader.bytes().size() == builder.bytes().size(); }));
+  EXPECT_EQ(reader.bytes(), builder.bytes());
+}
+
+// serve() alone, without anything new to write, accepts a waiting client and
+// sends it the stream.
+TEST(StreamServerTest, ServeAcceptsAClientOfAnIdleWriter) {
+  const RecordingBuilder builder = session(3);
+  std::unique_ptr<StreamServer> server = make_server();
+  testing::write_calls(*server, builder.bytes(), builder.write_sizes());
+  RawReader reader(server->address());
+  ASSERT_TRUE(eventually([&] {
+    EXPECT_TRUE(server->serve().ok());
+    reader.poll();
+    return reader.bytes().size() == builder.bytes().size();
+  }));
+  EXPECT_EQ(reader.bytes(), builder.bytes());
+  EXPECT_EQ(server->clients_accepted(), 1u);
+}
+
+// Accept failures, whatever their kind (EMFILE, ENFILE, ENOBUFS, ENOMEM are
+// Other; EPERM AccessDenied, EPROTO ProtocolFailure, ...), leave the writer
+// working: each is counted, a run of the same failure is logged once at
+// Warn, the next step tries again, and the client accepted at last receives
+// the whole stream.
+TEST(StreamServerTest, FailedAcceptsAreLoggedAndTriedAgain) {
+  using K = OsErrorKind;
+  const K failures[] = {K::Other,   K::Other,       K::AccessDenied, K::ProtocolFailure,
+                        K::Aborted, K::NetworkDown, K::Other};
+  size_t attempts = 0;
+  StreamServer::Hooks hooks;
+  hooks.accept = [&](platform::Socket& listener, platform::Socket* accepted, SocketAddress* peer) {
+    if (attempts < std::size(failures)) return platform::OsStatus::of(failures[attempts++]);
+    ++attempts;
+    return listener.accept(accepted, peer);
+  };
+  auto created =
+      StreamServer::create(SocketAddress::ipv4_loopback(0), StreamServer::kDefaultThreshold, hooks);
+  ASSERT_TRUE(created.ok());
+  StreamServer& server = **created;
+  const RecordingBuilder builder = session(30);
+  const std::vector<size_t>& calls = builder.write_sizes();
+  LogLines log(LogLevel_Warn);
+  RawReader reader(server.address());
+  size_t call = 0;
+  ASSERT_TRUE(eventually([&] {
+    // The recording goes on while the accepts fail.
+    if (call < calls.size()) {
+      testing::write_calls(server, builder.bytes(), calls, call, call + 1);
+      ++call;
+    }
+    EXPECT_TRUE(server.serve().ok());
+    return server.has_client();
+  }));
+  EXPECT_FALSE(server.broken());
+  EXPECT_EQ(server.failed_accepts(), std::size(failures));
+  EXPECT_EQ(attempts, std::size(failures) + 1);
+  const std::vector<std::string> warnings = log.messages_at(LogLevel_Warn);
+  EXPECT_EQ(warnings.size(), std::size(failures) - 1) << "one line per run of the same failure";
+  for (const std::string& warning : warnings) {
+    EXPECT_NE(warning.find("Could not accept a streaming client"), std::string::npos) << warning;
+  }
+  testing::write_calls(server, builder.bytes(), calls, call);
+  ASSERT_TRUE(
+      pump(server, {&reader}, [&] { return reader.bytes().size() == builder.bytes().size(); }));
+  EXPECT_EQ(reader.bytes(), builder.bytes());
+}
+
+// A flush gives a slow client about 1000 ms in all, even while bytes keep
+// moving; what the client has not been sent stays queued, in order, and a
+// Warn line says how much. The flush's clock runs 50 ms per look, and each
+// look lets the client read a little.
+TEST(StreamServerTest, FlushWaitsAtMostItsLimitForASlowClient) {
+  RecordingBuilder builder = session(2);
+  for (int64_t i = 0; i < 128; ++i) {
+    builder.payload(kGaze, 100 + i, 0, testing::elements(128 * 1024, 1, static_cast<uint8_t>(i)),
+                    false);
+  }
+  std::unique_ptr<RawReader> reader;
+  std::chrono::steady_clock::time_point now{};
+  size_t looks = 0;
+  StreamServer::Hooks hooks;
+  hooks.clock = [&] {
+    ++looks;
+    if (reader) reader->poll();
+    now += std::chrono::milliseconds(50);
+    return now;
+  };
+  auto created =
+      StreamServer::create(SocketAddress::ipv4_loopback(0), StreamServer::kDefaultThreshold, hooks);
+  ASSERT_TRUE(created.ok());
+  StreamServer& server = **created;
+  reader = std::make_unique<RawReader>(server.address(), 4096);
+  ASSERT_TRUE(pump(server, {}, [&] { return server.has_client(); }));
+  testing::write_calls(server, builder.bytes(), builder.write_sizes());
+  LogLines log(LogLevel_Warn);
+  const size_t reader_before = reader->bytes().size();
+  looks = 0;
+  ASSERT_TRUE(server.flush().ok());
+  EXPECT_LE(looks, StreamServer::kFlushLimit / std::chrono::milliseconds(50) + 2);
+  EXPECT_GT(reader->bytes().size(), reader_before) << "the client read during the flush";
+  const uint64_t waiting = server.unsent();
+  ASSERT_GT(waiting, 0u);
+  EXPECT_TRUE(server.has_client());
+  const std::vector<std::string> warnings = log.messages_at(LogLevel_Warn);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find(std::to_string(waiting) + " bytes are waiting"), std::string::npos)
+      << warnings[0];
+
+  ASSERT_TRUE(reader->socket().set_receive_buffer(4 << 20).ok());  // now it catches up
+  ASSERT_TRUE(pump(server, {reader.get()},
+                   [&] { return reader->bytes().size() == builder.bytes().size(); }));
+  EXPECT_EQ(reader->bytes(), builder.bytes());
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 #include <iterator>
 #include <random>
 
-#include "stream/file_sink.hpp"
 #include "stream/net_client.hpp"
 #include "stream/single_replay.hpp"
+#include "stream/stream_mirror.hpp"
 #include "stream/stream_server.hpp"
 #include "stream/support/loopback.hpp"
 #include "stream/support/recording.hpp"
@@ -67,7 +67,7 @@ class TcpReplayTest : public ::testing::Test {
 
   // A replay over a new client of the server.
   std::unique_ptr<SingleReplay> connect(NetClient** client,
-                                        std::unique_ptr<ByteSink> mirror = nullptr) {
+                                        std::unique_ptr<MirrorOutput> mirror = nullptr) {
     auto connected = NetClient::connect(server_->address(), std::move(mirror));
     EXPECT_TRUE(connected.ok());
     *client = connected->get();
@@ -88,21 +88,39 @@ class TcpReplayTest : public ::testing::Test {
   std::unique_ptr<StreamServer> server_;
 };
 
-// Records cut anywhere on their way are handed once they are complete, and
-// only then indexed.
+// Records cut anywhere on their way (TCP keeps no record boundaries; here a
+// raw sender cuts them) are handed once they are complete, and only then
+// indexed.
 TEST_F(TcpReplayTest, RecordsArrivingInPartsAreHandedOnceComplete) {
-  start_server();
-  NetClient* client = nullptr;
-  std::unique_ptr<SingleReplay> replay = connect(&client);
+  platform::Socket listener;
+  ASSERT_TRUE(platform::Socket::listen(SocketAddress::ipv4_loopback(0), 1, &listener).ok());
+  SocketAddress address = SocketAddress::ipv4_loopback(0);
+  ASSERT_TRUE(listener.local_address(&address).ok());
+  auto connected = NetClient::connect(address, nullptr);
+  ASSERT_TRUE(connected.ok());
+  NetClient* client = connected->get();
+  std::unique_ptr<SingleReplay> replay = SingleReplay::from_receiver(std::move(connected).value());
+  bool ready = false;
+  ASSERT_TRUE(listener.wait(platform::Readiness::Readable, testing::kPatience, &ready).ok());
+  platform::Socket sender;
+  ASSERT_TRUE(listener.accept(&sender, nullptr).ok());
   const RecordingBuilder builder = live_session();
   const std::span<const uint8_t> bytes = builder.bytes();
   OnceCollector collector;
   std::vector<SeenItem> expected;
   size_t written = 0;
   auto write_to = [&](size_t end) {
-    ASSERT_TRUE(server_->write(bytes.subspan(written, end - written)).ok());
-    written = end;
-    pump(*replay, *client, written, &collector);
+    while (written < end) {
+      size_t count = 0;
+      ASSERT_TRUE(sender.send(bytes.data() + written, end - written, &count).ok());
+      written += count;
+    }
+    ASSERT_TRUE(eventually([&] {
+      Status pass = replay->read_incremental(&collector);
+      EXPECT_TRUE(pass.ok()) << pass.error().render();
+      return client->buffer().size() >= written;
+    }));
+    ASSERT_EQ(client->buffer().size(), written);
   };
   write_to(10);
   EXPECT_FALSE(replay->inventory().stream_word().has_value());
@@ -149,7 +167,7 @@ TEST_F(TcpReplayTest, LateClientAfterATrimReadsAValidStream) {
   // The header and 202 records are written while nobody reads.
   const size_t first_late_call = testing::call_at(calls, builder.records()[before_client].start);
   testing::write_calls(*server_, builder.bytes(), calls, 0, first_late_call);
-  EXPECT_GT(server_->backlog().trims(), 0u);
+  EXPECT_GT(server_->backlog().cuts(), 0u);
   EXPECT_LT(server_->backlog().size(), 2048u + 1024u);
 
   NetClient* client = nullptr;
@@ -227,10 +245,10 @@ class TcpMirrorTest : public TcpReplayTest {
 TEST_F(TcpMirrorTest, MirrorOfACompleteSessionIsTheRecording) {
   start_server();
   const std::filesystem::path path = dir_ / "mirror.tamsil";
-  auto sink = FileSink::create(path.string());
-  ASSERT_TRUE(sink.ok());
+  auto output = FileMirrorOutput::create(path.string());
+  ASSERT_TRUE(output.ok());
   NetClient* client = nullptr;
-  std::unique_ptr<SingleReplay> replay = connect(&client, std::move(sink).value());
+  std::unique_ptr<SingleReplay> replay = connect(&client, std::move(output).value());
   RecordingBuilder builder = live_session();
   Collector live;
   const std::vector<size_t>& calls = builder.write_sizes();
@@ -251,6 +269,38 @@ TEST_F(TcpMirrorTest, MirrorOfACompleteSessionIsTheRecording) {
   Collector replayed;
   ASSERT_TRUE((*from_file)->read_incremental(&replayed).ok());
   EXPECT_EQ(replayed.items, builder.all_items());
+}
+
+// The pass whose receive step found the mirror failing returns the failure;
+// the records it received are read by the next pass, although nothing new
+// arrives, and the mirror catches up with the stream.
+TEST_F(TcpMirrorTest, RecordsOfAStepWhoseMirrorFailedAreReadByTheNextPass) {
+  start_server();
+  auto state = std::make_shared<testing::SharedMirror::State>();
+  state->failures = {0};
+  NetClient* client = nullptr;
+  std::unique_ptr<SingleReplay> replay =
+      connect(&client, std::make_unique<testing::SharedMirror>(state));
+  RecordingBuilder builder = live_session();
+  builder.payload(kLabel, 9, 0, testing::elements(20000, 1, 4), false);
+  ASSERT_TRUE(eventually([&] {
+    EXPECT_TRUE(server_->write({}).ok());
+    return server_->has_client();
+  }));
+  testing::write_calls(*server_, builder.bytes(), builder.write_sizes());
+  ASSERT_TRUE(server_->flush().ok());
+  Collector collector;
+  Status pass = ok_status();
+  ASSERT_TRUE(eventually([&] {
+    pass = replay->read_incremental(&collector);
+    return !pass.ok();
+  }));
+  EXPECT_EQ(pass.error().message(), "I/O error");
+  ASSERT_EQ(client->buffer().size(), builder.bytes().size()) << "one step received it all";
+  ASSERT_TRUE(replay->read_incremental(&collector).ok());
+  EXPECT_EQ(collector.items, builder.all_items());
+  EXPECT_FALSE(client->mirror()->failing());
+  EXPECT_EQ(state->file, builder.bytes());
 }
 
 TEST_F(TcpReplayTest, OverIpv6Loopback) {

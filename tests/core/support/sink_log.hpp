@@ -1,6 +1,7 @@
 // A ByteSink for writer tests whose record outlives it: the core owns its
 // sink, while the test keeps the SinkLog and reads what reached it, also
-// after the core (and with it the sink) is gone. Failures can be planned for
+// after the core (and with it the sink) is gone. It counts the times it was
+// let serve as well. Failures can be planned for
 // one write (by index, counting from 0), the next flush, or the close.
 #pragma once
 
@@ -20,6 +21,7 @@ struct SinkLog {
   std::vector<size_t> write_sizes;
   size_t writes_seen = 0;
   size_t flushes = 0;
+  size_t serves = 0;
   size_t closes = 0;
   size_t fail_write = std::numeric_limits<size_t>::max();
   bool fail_flush = false;
@@ -49,6 +51,10 @@ class LoggedSink final : public ByteSink {
       return platform::os_error(OsErrorKind::NoSpace);
     }
     ++log_.flushes;
+    return ok_status();
+  }
+  Status do_serve() override {
+    ++log_.serves;
     return ok_status();
   }
 

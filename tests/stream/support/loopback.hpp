@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <span>
 #include <thread>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "platform/socket_address.hpp"
 #include "stream/byte_sink.hpp"
 #include "stream/memory_sink.hpp"
+#include "stream/stream_mirror.hpp"
 
 namespace tamsil::testing {
 
@@ -115,32 +118,39 @@ inline size_t call_at(const std::vector<size_t>& sizes, size_t offset) {
   return sizes.size();
 }
 
-// A sink whose state outlives it, so that a test can look at a mirror after
-// its owner closed and dropped it. Write call `fail_at` (counting from 0)
-// fails with NoSpace and keeps nothing.
-class SharedSink final : public ByteSink {
+// A mirror output whose state outlives it, so that a test can look at a
+// mirror after its owner closed and dropped it. `file` is what a file would
+// hold. The write calls listed in `failures` (counting from 0) fail with
+// NoSpace after letting `partial` of their bytes through; a write at an offset
+// beyond the end of `file` (which would leave a hole) is counted in `holes`.
+class SharedMirror final : public MirrorOutput {
  public:
   struct State {
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> file;
+    std::set<size_t> failures;
+    size_t partial = 0;
     size_t writes = 0;
-    size_t fail_at = SIZE_MAX;
+    size_t holes = 0;
     bool closed = false;
   };
 
-  explicit SharedSink(std::shared_ptr<State> state) : state_(std::move(state)) {}
+  explicit SharedMirror(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
+  Status write_at(uint64_t offset, std::span<const uint8_t> bytes) override {
+    if (offset > state_->file.size()) ++state_->holes;
+    const bool fails = state_->failures.count(state_->writes++) > 0;
+    const size_t through = fails ? std::min(state_->partial, bytes.size()) : bytes.size();
+    const size_t end = static_cast<size_t>(offset) + through;
+    if (state_->file.size() < end) state_->file.resize(end);
+    std::copy(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(through),
+              state_->file.begin() + static_cast<ptrdiff_t>(offset));
+    if (fails) return platform::os_error(OsErrorKind::NoSpace);
+    return ok_status();
+  }
   Status close() override {
     state_->closed = true;
     return ok_status();
   }
-
- protected:
-  Status do_write(std::span<const uint8_t> bytes) override {
-    if (state_->writes++ == state_->fail_at) return platform::os_error(OsErrorKind::NoSpace);
-    state_->bytes.insert(state_->bytes.end(), bytes.begin(), bytes.end());
-    return ok_status();
-  }
-  Status do_flush() override { return ok_status(); }
 
  private:
   std::shared_ptr<State> state_;
