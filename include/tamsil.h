@@ -714,9 +714,12 @@ TAMSIL_API Quaternionf32 quaternion_from_angle_axis(float angle_deg, const Vecto
  * listen on (an IPv4 address and port such as 127.0.0.1:6677, or a bracketed
  * IPv6 address and port; host names are not resolved): the recorder serves
  * one TCP client at a time, which receives the stream from its first byte
- * (once more than 512 MiB were written, a client that connects later gets
- * the header, every track description and the newer records only), and
- * writes what is pending on every world_writer_handle_io. */
+ * (once more than 512 MiB were written, the recorder drops its oldest
+ * records, and a client that connects later gets the header, every track
+ * description and the records kept, about the last 512 MiB), and writes
+ * what is pending on every world_writer_handle_io. A client that connects
+ * while another one reads takes the stream over (the earlier one's
+ * connection is closed). */
 TAMSIL_API Error world_writer_from_uri(WorldWriter** context, const char* uri) TAMSIL_NOEXCEPT;
 
 /* Creates a recorder that hands every write of its stream to callback, on the
@@ -730,7 +733,9 @@ TAMSIL_API Error world_writer_from_callback(WorldWriter** context, DataCallback 
 
 /* Writes what the recorder's profile says is due: for a socket recorder every
  * pending sample, for a file or callback recorder the tracks that have
- * gathered 8 MiB. Call it regularly, such as once per frame. */
+ * gathered 8 MiB. Call it regularly, such as once per frame. A socket
+ * recorder also accepts a waiting client here and sends it what it has not
+ * received yet, whether or not there is anything new; it never waits. */
 TAMSIL_API Error world_writer_handle_io(WorldWriter* context) TAMSIL_NOEXCEPT;
 
 /* Writes every pending sample and flushes the sink.
@@ -740,7 +745,10 @@ TAMSIL_API Error world_writer_handle_io(WorldWriter* context) TAMSIL_NOEXCEPT;
  * on 2 users at 90 Hz with 20 moving objects and a video: 8.7 MB for 60 s
  * without flushing, 9.2 MB with; after 10 minutes 447 MB held without
  * flushing, 1 MB with). Payloads (labels, images, meshes, video packets)
- * are written at once whatever the flushing. */
+ * are written at once whatever the flushing. A socket recorder waits at most
+ * about 1000 ms in all for its client; what a slow client has not received
+ * by then stays queued for it, in order, and a Warn line says how many bytes
+ * are waiting. */
 TAMSIL_API Error world_writer_flush(WorldWriter* context) TAMSIL_NOEXCEPT;
 
 /* The storing functions: one sample, or one sample per slice element in
@@ -1047,7 +1055,19 @@ TAMSIL_API Error world_connector_from_multiple_files(WorldConnector** context,
 
 /* Connects to a recorder's socket address, such as 127.0.0.1:6677 or
  * [::1]:6677. When mirror_copy is not null, every byte received is also
- * written to the file it names (created or truncated). */
+ * written to the file it names (created or truncated); a write to it that
+ * fails is reported once by world_reader_read_incremental and tried again at
+ * the next reads, so the file never has a hole and holds the stream once
+ * writes succeed again.
+ *
+ * The end of the stream: when the recorder closes the connection (it was
+ * destroyed, its process ended, or another client took the stream over),
+ * world_reader_read_incremental goes on returning Ok with no new data, and
+ * one line is logged at Info that begins "The stream from " followed by the
+ * address and " has ended". A connection that is reset instead is the Error
+ * of the read that finds it, with one line at Warn ("The stream from " ...
+ * " was cut off"). Either line comes once; a caller that drains the log
+ * (process_log_messages) tells a finished session from a pause by it. */
 TAMSIL_API Error world_connector_from_network(WorldConnector** context, const char* uri,
                                               const char* mirror_copy) TAMSIL_NOEXCEPT;
 
