@@ -7,7 +7,8 @@
 // tracks filed under the key (a stacked recording files one track per file
 // under a key): the sample at the highest position of its track whose time is
 // at most range.end and at least range.start. Among samples of equal time the
-// one stored later wins, and then the one of the later track. The entry holds
+// one stored later wins, and then the one of the later track; each track
+// costs one bisection over its times (TrackView::latest_within). The entry holds
 // a copy of the record, the handle of the track it came from and its time. A
 // key whose tracks have no sample in the range adds nothing; a range whose
 // start lies after its end selects nothing. Entries come in the cache's key
@@ -15,7 +16,8 @@
 // every track of the cache (of all users), so they never grow.
 //
 // query_track_times(cache, arena, user): every stored time of every track of
-// the user, ascending (signed) and each value once.
+// the user, ascending (signed) and each value once. The tracks' times are
+// merged when each track's ascend (merged_times.hpp), and sorted otherwise.
 //
 // A key without a track breaks the cache's invariant: an internal fault.
 // Both rely on the times of each track ascending, as the recording rule of
@@ -29,6 +31,7 @@
 #include <optional>
 
 #include "common/fault.hpp"
+#include "core/merged_times.hpp"
 #include "core/result_arena.hpp"
 #include "stream/channel_cache.hpp"
 #include "stream/time_range.hpp"
@@ -60,6 +63,28 @@ std::optional<TrackView<Rec>> latest_in_range(const KeyTracks<Rec>& tracks, Time
   return best;
 }
 
+// The latest sample inside `range` over the key's tracks (equal times: the
+// later track): one bisection per track (TrackView::latest_within).
+template <class Rec>
+struct LatestSample {
+  const Rec* record;
+  TrackHandle handle;
+  int64_t time;
+};
+
+template <class Rec>
+std::optional<LatestSample<Rec>> latest_sample(const KeyTracks<Rec>& tracks, TimeRange range) {
+  std::optional<LatestSample<Rec>> best;
+  for (const TrackView<Rec> track : tracks) {
+    const std::optional<size_t> at = track.latest_within(range.start, range.end);
+    if (!at) continue;
+    const int64_t time = track.times[*at];
+    if (!best || time >= best->time)
+      best = LatestSample<Rec>{&track.records[*at], track.handle, time};
+  }
+  return best;
+}
+
 template <ChannelTraits Traits>
 ChannelQueryResult<typename Traits::Record> query_latest_per_track(const Cache<Traits>& cache,
                                                                    ResultArena& arena,
@@ -72,11 +97,11 @@ ChannelQueryResult<typename Traits::Record> query_latest_per_track(const Cache<T
   cache.walk_keys([&](const EntityUser& key, const KeyTracks<Rec>& tracks) {
     if (key.user != user) return;
     TAMSIL_CHECK(!tracks.empty(), "Must exist");
-    const std::optional<TrackView<Rec>> best = latest_in_range(tracks, range);
+    const std::optional<LatestSample<Rec>> best = latest_sample(tracks, range);
     if (!best) return;
-    result.records.push_back(best->records.back());
+    result.records.push_back(*best->record);
     result.handles.push_back(best->handle);
-    result.times.push_back(best->times.back());
+    result.times.push_back(best->time);
   });
   return result;
 }
@@ -86,18 +111,29 @@ ArenaVector<int64_t> query_track_times(const Cache<Traits>& cache, ResultArena& 
                                        uint64_t user) {
   using Rec = typename Traits::Record;
   size_t total = 0;
+  size_t lists = 0;
   cache.walk_keys([&](const EntityUser& key, const KeyTracks<Rec>& tracks) {
     if (key.user != user) return;
     TAMSIL_CHECK(!tracks.empty(), "Requested track must exist.");
     for (const TrackView<Rec> track : tracks) total += track.size();
+    lists += tracks.size();
   });
-  ArenaVector<int64_t> times(arena, total);
+  ArenaVector<std::span<const int64_t>> per_track(arena, lists);
   cache.walk_keys([&](const EntityUser& key, const KeyTracks<Rec>& tracks) {
     if (key.user != user) return;
-    for (const TrackView<Rec> track : tracks) {
-      for (const int64_t time : track.times) times.push_back(time);
-    }
+    for (const TrackView<Rec> track : tracks) per_track.push_back(track.times);
   });
+  ArenaVector<int64_t> times = ArenaVector<int64_t>::zeroed(arena, total);
+  if (lists_ascend(per_track.span())) {
+    times.truncate(merge_ascending_unique(per_track.span(), times.data()));
+    return times;
+  }
+  // Times that do not ascend (not written by this library's recorder).
+  size_t at = 0;
+  for (const std::span<const int64_t> list : per_track) {
+    std::copy(list.begin(), list.end(), times.begin() + at);
+    at += list.size();
+  }
   std::sort(times.begin(), times.end());
   times.truncate(static_cast<size_t>(std::unique(times.begin(), times.end()) - times.begin()));
   return times;

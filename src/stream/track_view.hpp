@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "common/fault.hpp"
@@ -63,6 +64,21 @@ struct TrackView {
     const size_t high = track_view_detail::bisect(times, std::min(last, times.back()), true);
     if (high <= low) return TrackView{{}, {}, handle};  // only when the times do not ascend
     return TrackView{times.subspan(low, high - low), records.subspan(low, high - low), handle};
+  }
+
+  // The position of the last sample of range(first, last), found with the
+  // one bisection that range() uses for its end; absent when that part is
+  // empty. On times that do not ascend it still ends and names a sample
+  // inside [first, last], or none.
+  std::optional<size_t> latest_within(int64_t first, int64_t last) const {
+    TAMSIL_CHECK(times.size() == records.size(), "track view with unequal times and records");
+    const size_t n = times.size();
+    if (n == 0 || last < times.front() || first > times.back() || first > last) {
+      return std::nullopt;
+    }
+    const size_t high = track_view_detail::bisect(times, std::min(last, times.back()), true);
+    if (high == 0 || times[high - 1] < first || times[high - 1] > last) return std::nullopt;
+    return high - 1;
   }
 };
 

@@ -190,6 +190,26 @@ TEST_F(ChannelQueriesTest, TrackTimesOfAllTracksOfTheUserSortedOnce) {
   EXPECT_EQ(std::vector<int64_t>(other.begin(), other.end()), (std::vector<int64_t>{-8}));
 }
 
+// Times that do not ascend, as only a foreign writer stores them, are sorted
+// instead of merged: the list is the same either way.
+TEST_F(ChannelQueriesTest, TrackTimesThatDoNotAscendAreSortedOnce) {
+  ChannelCache<ConvergenceDistance> cache = make_channel_cache<ConvergenceDistance>();
+  const TrackHandle first = make_handle(1, 4);
+  const TrackHandle second = make_handle(2, 4);
+  for (const TrackHandle handle : {first, second}) {
+    ASSERT_TRUE(
+        cache.ingest(DescriptorItem{"gaze", "convergence_distance", handle.id, 3, handle, 0}).ok());
+  }
+  const std::vector<int64_t> back_and_forth{30, 10, 20, 10};
+  const std::vector<int64_t> ascending{5, 20, 40};
+  const std::vector<uint8_t> slots(4 * 4, 0);
+  ASSERT_TRUE(cache.ingest(DataItem{back_and_forth, slots, first}).ok());
+  ASSERT_TRUE(cache.ingest(DataItem{ascending, std::span(slots).first(12), second}).ok());
+  const auto times = query_track_times(cache, arena_, 3);
+  EXPECT_EQ(std::vector<int64_t>(times.begin(), times.end()),
+            (std::vector<int64_t>{5, 10, 20, 30, 40}));
+}
+
 TEST_F(ChannelQueriesTest, LatestEntryIsTheOneWithTheGreatestTime) {
   ChannelQueryResult<uint32_t> result{ArenaVector<uint32_t>(arena_, 3),
                                       ArenaVector<TrackHandle>(arena_, 3),

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -334,6 +335,48 @@ TEST(TrackViewRange, SelectsTheSamplesInsideTheInclusiveRange) {
       EXPECT_EQ(part.records.front().value, c.first_index);
     }
     EXPECT_EQ(part.handle, track.handle);
+  }
+}
+
+// On ascending times the one-bisection lookup of the latest sample names the
+// last sample of range(), for every range over and around the stored times.
+TEST(TrackViewRange, LatestWithinIsTheLastSampleOfTheRange) {
+  const std::vector<int64_t> times{-10, -3, 0, 4, 4, 4, 9, 15};
+  const std::vector<Reading> records(times.size());
+  const TrackView<Reading> track{times, records, make_handle(6, 8)};
+  std::vector<int64_t> bounds{kMin, kMax, kMin + 1, kMax - 1};
+  for (int64_t t = -12; t <= 17; ++t) bounds.push_back(t);
+  for (const int64_t first : bounds) {
+    for (const int64_t last : bounds) {
+      SCOPED_TRACE(testing::Message() << "[" << first << ", " << last << "]");
+      const TrackView<Reading> part = track.range(first, last);
+      const std::optional<size_t> latest = track.latest_within(first, last);
+      if (part.empty()) {
+        EXPECT_FALSE(latest.has_value());
+        continue;
+      }
+      ASSERT_TRUE(latest.has_value());
+      EXPECT_EQ(&times[*latest], &part.times.back());
+    }
+  }
+  const TrackView<Reading> empty{{}, {}, make_handle(2, 8)};
+  EXPECT_FALSE(empty.latest_within(kMin, kMax).has_value());
+}
+
+// Times that do not ascend give some sample inside the range, or none, but
+// never one outside it.
+TEST(TrackViewRange, LatestWithinTimesOutOfOrderStaysInsideTheRange) {
+  const std::vector<int64_t> times{9, 1, 8, 2, 7, 3};
+  const std::vector<Reading> records(times.size());
+  const TrackView<Reading> track{times, records, make_handle(1, 8)};
+  for (int64_t first = 0; first <= 10; ++first) {
+    for (int64_t last = 0; last <= 10; ++last) {
+      const std::optional<size_t> latest = track.latest_within(first, last);
+      if (!latest) continue;
+      ASSERT_LT(*latest, times.size());
+      EXPECT_GE(times[*latest], first);
+      EXPECT_LE(times[*latest], last);
+    }
   }
 }
 
