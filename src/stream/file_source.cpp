@@ -13,10 +13,13 @@ Result<std::unique_ptr<FileSource>> FileSource::open(std::string_view path) {
   return std::unique_ptr<FileSource>(new FileSource(std::move(file)));
 }
 
-Result<bool> FileSource::refill() {
+Result<bool> FileSource::refill(size_t wanted) {
+  // Right after a seek the reads are a query's own (a payload, one record's
+  // arrays), not yet a walk through the file: fill only what they ask for.
+  const size_t fill = jumped_ ? std::max(wanted, kRefillAfterSeek) : buffer_.size();
+  jumped_ = false;
   size_t count = 0;
-  if (platform::OsStatus read = file_.read_some(buffer_.data(), buffer_.size(), &count);
-      !read.ok()) {
+  if (platform::OsStatus read = file_.read_some(buffer_.data(), fill, &count); !read.ok()) {
     return read.error();
   }
   begin_ = 0;
@@ -44,7 +47,7 @@ Status FileSource::read_exact(uint8_t* out, size_t size) {
       file_offset_ += count;
       out += count;
       size -= count;
-    } else if (!TAMSIL_TRY(refill())) {
+    } else if (!TAMSIL_TRY(refill(size))) {
       return Error::unexpected_eof();
     }
   }
@@ -52,9 +55,10 @@ Status FileSource::read_exact(uint8_t* out, size_t size) {
 }
 
 Status FileSource::holds(uint64_t end) {
-  if (end <= file_offset_) return ok_status();
+  if (end <= file_offset_ || end <= known_size_) return ok_status();
   uint64_t size = 0;
   if (platform::OsStatus sized = file_.size(&size); !sized.ok()) return sized.error();
+  known_size_ = std::max(known_size_, size);
   if (end > size) return Error::unexpected_eof();
   return ok_status();
 }
@@ -66,12 +70,16 @@ Status FileSource::seek(uint64_t position) {
     begin_ = static_cast<size_t>(position - buffer_start);
     return ok_status();
   }
-  uint64_t size = 0;
-  if (platform::OsStatus sized = file_.size(&size); !sized.ok()) return sized.error();
-  if (position > size) return Error::unexpected_eof();
+  if (position > known_size_) {
+    uint64_t size = 0;
+    if (platform::OsStatus sized = file_.size(&size); !sized.ok()) return sized.error();
+    known_size_ = std::max(known_size_, size);
+    if (position > size) return Error::unexpected_eof();
+  }
   if (platform::OsStatus moved = file_.seek(position); !moved.ok()) return moved.error();
   file_offset_ = position;
   begin_ = end_ = 0;
+  jumped_ = true;
   return ok_status();
 }
 

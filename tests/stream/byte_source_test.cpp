@@ -187,6 +187,29 @@ TEST(ByteSourceTest, HoldsTellsWhetherTheBytesUpToAnOffsetAreThere) {
   }
 }
 
+// A seek within the largest size seen needs no new look at the file; one
+// beyond it looks again, so a file that has grown is seen to have grown.
+TEST(FileSourceTest, ASeekBeyondTheSizeSeenAsksTheFileAgain) {
+  TempDir dir;
+  const std::string path = dir.write("f", pattern(10));
+  auto file = FileSource::open(path);
+  ASSERT_TRUE(file.ok());
+  FileSource& source = **file;
+  ASSERT_TRUE(source.seek(10).ok());
+  EXPECT_FALSE(source.seek(15).ok());
+  {
+    std::ofstream more(path, std::ios::binary | std::ios::app);
+    more << std::string(10, 'x');
+  }
+  ASSERT_TRUE(source.seek(15).ok());
+  uint8_t out[5];
+  ASSERT_TRUE(source.read_exact(out, 5).ok());
+  EXPECT_EQ(out[4], 'x');
+  ASSERT_TRUE(source.seek(3).ok());
+  ASSERT_TRUE(source.read_exact(out, 5).ok());
+  EXPECT_EQ(out[0], pattern(10)[3]);
+}
+
 TEST(ReceiveBufferSourceTest, ReadsWhatHasArrivedAndFailsBeyondIt) {
   ReceiveBuffer buffer;
   ReceiveBufferSource source(buffer);
