@@ -9,12 +9,16 @@
 // the slot with zeros; it fails only for an enumeration value without a
 // variant ("Mismatching parameters."). decode_record reads one record from the
 // start of a slot-sized span and never looks at the bytes behind its stored
-// form. Neither allocates on success.
+// form. Neither allocates on success. Records stored as their own bytes
+// (kStoredAsIs) are copied whole instead of field by field.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "common/result.hpp"
@@ -187,17 +191,54 @@ inline constexpr const RecordLayout& record_layout() {
   return RecordCodec<T>::kLayout;
 }
 
+namespace codec_detail {
+template <size_t N>
+constexpr bool fields_fill_record(const std::array<FieldSpec, N>& fields, size_t record_size) {
+  size_t next = 0;
+  for (const FieldSpec& f : fields) {
+    const bool plain = f.kind == FieldKind::U8 || f.kind == FieldKind::U32 ||
+                       f.kind == FieldKind::U64 || f.kind == FieldKind::F32;
+    if (!plain || f.c_offset != next) return false;
+    next += c_width(f.kind) * f.count;
+  }
+  return next == record_size;
+}
+}  // namespace codec_detail
+
+// Whether T is stored as its own bytes: plain fields only (no booleans,
+// enumerations or options), back to back from the record's first byte to its
+// last, with no padding. On the little-endian hosts of this library the
+// stored form of such a record is then its memory, and encoding and decoding
+// are copies with the same results as the walk over its fields.
+template <StoredRecord T>
+inline constexpr bool kStoredAsIs =
+    std::endian::native ==
+    std::endian::little&& codec_detail::fields_fill_record(RecordCodec<T>::kFields, sizeof(T));
+
 // Encodes `record` into the start of `slot` and zeros the rest of it. A slot
 // shorter than the record's longest stored form is an internal fault.
 template <StoredRecord T>
 Status encode_record(const T& record, std::span<uint8_t> slot) {
-  return encode_fields(RecordCodec<T>::kLayout, &record, slot);
+  if constexpr (kStoredAsIs<T>) {
+    TAMSIL_CHECK(slot.size() >= sizeof(T), "record encoding: slot shorter than the record");
+    std::memcpy(slot.data(), &record, sizeof(T));
+    std::memset(slot.data() + sizeof(T), 0, slot.size() - sizeof(T));
+    return ok_status();
+  } else {
+    return encode_fields(RecordCodec<T>::kLayout, &record, slot);
+  }
 }
 
 // Decodes one record from the start of `in` into `out`; on failure the fields
 // decoded before the bad one are written and the rest are left as they were.
 template <StoredRecord T>
 Status decode_record_into(std::span<const uint8_t> in, T& out) {
+  if constexpr (kStoredAsIs<T>) {
+    if (in.size() >= sizeof(T)) {
+      std::memcpy(static_cast<void*>(&out), in.data(), sizeof(T));
+      return ok_status();
+    }
+  }
   return decode_fields(RecordCodec<T>::kLayout, in, &out);
 }
 

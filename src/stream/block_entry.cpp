@@ -32,6 +32,21 @@ Result<std::vector<uint8_t>> BlockEntry::load_data(ByteSource& source,
                                header.data_length);
 }
 
+Status BlockEntry::read_keys(ByteSource& source, ReadScratch& scratch) const {
+  return read_array_into(source, keys_offset, header.compressed_keys_length, header.count,
+                         scratch.stored, scratch.keys);
+}
+
+Status BlockEntry::read_times(ByteSource& source, ReadScratch& scratch) const {
+  return read_array_into(source, times_offset, header.compressed_times_length, header.count,
+                         scratch.stored, scratch.times);
+}
+
+Status BlockEntry::read_data(ByteSource& source, ReadScratch& scratch) const {
+  return read_array_into(source, data_offset, header.compressed_data_length, header.data_length,
+                         scratch.stored, scratch.data);
+}
+
 Result<BlockEntry> read_block_header(ByteSource& source) {
   uint8_t bytes[BlockHeader::kSize];
   TAMSIL_TRY(with_io_context(source.read_exact(bytes, sizeof bytes)));

@@ -14,6 +14,7 @@
 #include "common/result.hpp"
 #include "stream/buffer_pool.hpp"
 #include "stream/byte_source.hpp"
+#include "stream/compressed_array.hpp"
 #include "stream/compressed_block.hpp"
 #include "stream/replay_item.hpp"
 #include "stream/track_handle.hpp"
@@ -32,6 +33,11 @@ struct BlockEntry {
   Result<std::vector<TrackHandle>> load_keys(ByteSource& source, BufferPool<uint8_t>& pool) const;
   Result<std::vector<int64_t>> load_times(ByteSource& source, BufferPool<uint8_t>& pool) const;
   Result<std::vector<uint8_t>> load_data(ByteSource& source, BufferPool<uint8_t>& pool) const;
+  // The same into scratch.keys, scratch.times and scratch.data
+  // (compressed_array.hpp).
+  Status read_keys(ByteSource& source, ReadScratch& scratch) const;
+  Status read_times(ByteSource& source, ReadScratch& scratch) const;
+  Status read_data(ByteSource& source, ReadScratch& scratch) const;
 };
 
 // Reads the 36 header bytes at the source's position ("I/O error" with the

@@ -45,17 +45,20 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <variant>
 #include <vector>
 
 #include "common/fault.hpp"
+#include "common/pod_vector.hpp"
 #include "common/result.hpp"
 #include "stream/entity_user.hpp"
 #include "stream/replay_item.hpp"
@@ -67,7 +70,7 @@ namespace tamsil {
 
 template <class T>
 concept ChannelTraits = std::default_initializable<typename T::Record> &&
-    std::copyable<typename T::Record> &&
+    std::is_trivially_copyable_v<typename T::Record> &&
     requires(std::span<const uint8_t> slot, typename T::Record& out) {
   { T::kSlotSize } -> std::convertible_to<uint16_t>;
   { T::decode(slot, out) } -> std::same_as<Status>;
@@ -81,13 +84,13 @@ enum class IngestOutcome : uint8_t {
 
 template <class Rec>
 struct CachedTrack {
-  std::vector<int64_t> times;
-  std::vector<Rec> records;
+  PodVector<int64_t> times;
+  PodVector<Rec> records;
   TrackHandle handle{};
 
   TrackView<Rec> view() const {
     TAMSIL_CHECK(times.size() == records.size(), "cached track with unequal times and records");
-    return TrackView<Rec>{times, records, handle};
+    return TrackView<Rec>{times.span(), records.span(), handle};
   }
 };
 
@@ -179,29 +182,17 @@ class Cache {
   }
 
  private:
-  // Decoded records beyond this many bytes are not kept as scratch between items.
-  static constexpr size_t kScratchKept = size_t{1} << 20;
-
-  // Room for `extra` more elements, growing geometrically so that many small
-  // items cost amortised constant time each.
-  template <class T>
-  static void make_room(std::vector<T>& vector, size_t extra) {
-    const size_t needed = vector.size() + extra;
-    if (needed > vector.capacity()) vector.reserve(std::max(needed, 2 * vector.capacity()));
-  }
-
   void accept(const DescriptorItem& descriptor);
   Result<IngestOutcome> store(const DataItem& data);
-  // Decodes the first `slots` slots of `bytes` into scratch_; the first
+  // Decodes the first `slots` slots of `bytes` into out[0..slots); the first
   // failure ends it.
-  Status decode_into_scratch(std::span<const uint8_t> bytes, size_t slots);
+  static Status decode_slots(std::span<const uint8_t> bytes, size_t slots, Record* out);
 
   std::string cls_;
   std::string prop_;
   std::unordered_map<TrackHandle, CachedTrack<Record>, TrackHandleHash> tracks_;
   std::unordered_map<EntityUser, std::vector<const CachedTrack<Record>*>, EntityUserHash> keys_;
   std::unordered_set<uint64_t, UserIdHash> users_;
-  std::vector<Record> scratch_;
 };
 
 // The members are defined outside the class so that a file can declare the
@@ -277,25 +268,29 @@ Result<IngestOutcome> Cache<Traits>::store(const DataItem& data) {
   const size_t slots = data.data.size() / kRecordSize;
   TAMSIL_CHECK(slots == data.times.size(), "data item whose slots and times differ in number");
 
-  Status decoded = decode_into_scratch(data.data, slots);
-  if (decoded.ok()) {
-    // Room for both first, so that a failed allocation stores nothing.
-    make_room(track.times, slots);
-    make_room(track.records, slots);
-    track.times.insert(track.times.end(), data.times.begin(), data.times.end());
-    track.records.insert(track.records.end(), scratch_.begin(), scratch_.end());
+  // Room for both first, so that a failed allocation stores nothing. The
+  // records are decoded straight into their place behind the track's end and
+  // count only once all of them decoded.
+  track.times.reserve_more(slots);
+  track.records.reserve_more(slots);
+  const size_t before = track.records.size();
+  track.records.resize_for_overwrite(before + slots);
+  Status decoded = decode_slots(data.data, slots, track.records.data() + before);
+  if (!decoded.ok()) {
+    track.records.truncate(before);
+    return std::move(decoded).error();
   }
-  if (scratch_.capacity() * sizeof(Record) > kScratchKept) std::vector<Record>().swap(scratch_);
-  if (!decoded.ok()) return std::move(decoded).error();
+  track.times.append(data.times);
   return IngestOutcome::Consumed;
 }
 
 template <ChannelTraits Traits>
-Status Cache<Traits>::decode_into_scratch(std::span<const uint8_t> bytes, size_t slots) {
-  scratch_.clear();
-  scratch_.resize(slots);
+Status Cache<Traits>::decode_slots(std::span<const uint8_t> bytes, size_t slots, Record* out) {
   for (size_t i = 0; i < slots; ++i) {
-    TAMSIL_TRY(Traits::decode(bytes.subspan(i * kRecordSize, kRecordSize), scratch_[i]));
+    // Fields a decoder does not write (padding) are zero, as in a new record.
+    Record record{};
+    TAMSIL_TRY(Traits::decode(bytes.subspan(i * kRecordSize, kRecordSize), record));
+    std::memcpy(static_cast<void*>(out + i), &record, sizeof(Record));  // padding included
   }
   return ok_status();
 }

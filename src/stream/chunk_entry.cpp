@@ -23,6 +23,16 @@ Result<std::vector<uint8_t>> ChunkEntry::load_data(ByteSource& source,
                                data_length());
 }
 
+Status ChunkEntry::read_times(ByteSource& source, ReadScratch& scratch) const {
+  return read_array_into(source, times_offset, header.compressed_times_length, header.count,
+                         scratch.stored, scratch.times);
+}
+
+Status ChunkEntry::read_data(ByteSource& source, ReadScratch& scratch) const {
+  return read_array_into(source, data_offset, header.compressed_data_length, data_length(),
+                         scratch.stored, scratch.data);
+}
+
 Result<ChunkEntry> read_array_header(ByteSource& source) {
   uint8_t bytes[ArrayHeader::kSize];
   TAMSIL_TRY(with_io_context(source.read_exact(bytes, sizeof bytes)));

@@ -13,6 +13,7 @@
 #include "stream/array_record.hpp"
 #include "stream/buffer_pool.hpp"
 #include "stream/byte_source.hpp"
+#include "stream/compressed_array.hpp"
 
 namespace tamsil {
 
@@ -28,6 +29,9 @@ struct ChunkEntry {
 
   Result<std::vector<int64_t>> load_times(ByteSource& source, BufferPool<uint8_t>& pool) const;
   Result<std::vector<uint8_t>> load_data(ByteSource& source, BufferPool<uint8_t>& pool) const;
+  // The same into scratch.times and scratch.data (compressed_array.hpp).
+  Status read_times(ByteSource& source, ReadScratch& scratch) const;
+  Status read_data(ByteSource& source, ReadScratch& scratch) const;
 };
 
 // Reads the 36 header bytes at the source's position ("I/O error" with the

@@ -1,6 +1,7 @@
 #include "stream/compressed_array.hpp"
 
 #include <bit>
+#include <cstddef>
 
 #include "stream/compression.hpp"
 #include "stream/io_context.hpp"
@@ -11,21 +12,39 @@ namespace tamsil {
 
 namespace {
 
+Error malformed() { return Error::message(std::string(kMalformedCompressed)); }
+
+// Checks the length the stored bytes state against `expected_length`, and
+// that they can decompress to that much at all.
+Status check_stated(std::span<const uint8_t> stored, uint64_t expected_length) {
+  const uint64_t stated = TAMSIL_TRY(stated_length(stored));
+  if (stated > expected_length) return Error::message(std::string(kSuppliedBufferTooSmall));
+  if (stated < expected_length) return Error::message(std::string(kRecordingCorrupt));
+  if (stated > max_decompressed_length(stored.size())) return malformed();
+  return ok_status();
+}
+
+// What is checked before room is made for stored bytes: they are within the
+// limit, and they are all there.
+Status check_stored_length(ByteSource& source, uint64_t offset, uint32_t stored_length) {
+  if (stored_length > kMaxStoredArray) return Error::message(std::string(kRecordingCorrupt));
+  if (offset > UINT64_MAX - stored_length) return Error::message(std::string(kRecordingCorrupt));
+  return with_io_context(source.holds(offset + stored_length));
+}
+
+Status read_bytes(ByteSource& source, uint64_t offset, std::span<uint8_t> out) {
+  TAMSIL_TRY(with_io_context(source.seek(offset)));
+  return with_io_context(source.read_exact(out.data(), out.size()));
+}
+
 // Reads the stored bytes into `scratch` and checks the length they state
 // against `expected_length`.
 Status read_stored(ByteSource& source, uint64_t offset, uint32_t stored_length,
                    uint64_t expected_length, std::vector<uint8_t>& scratch) {
-  if (stored_length > kMaxStoredArray) return Error::message(std::string(kRecordingCorrupt));
-  // The stored bytes must be there before room is made for them.
-  if (offset > UINT64_MAX - stored_length) return Error::message(std::string(kRecordingCorrupt));
-  TAMSIL_TRY(with_io_context(source.holds(offset + stored_length)));
+  TAMSIL_TRY(check_stored_length(source, offset, stored_length));
   scratch.resize(stored_length);
-  TAMSIL_TRY(with_io_context(source.seek(offset)));
-  TAMSIL_TRY(with_io_context(source.read_exact(scratch.data(), scratch.size())));
-  const uint64_t stated = TAMSIL_TRY(stated_length(scratch));
-  if (stated > expected_length) return Error::message(std::string(kSuppliedBufferTooSmall));
-  if (stated < expected_length) return Error::message(std::string(kRecordingCorrupt));
-  return ok_status();
+  TAMSIL_TRY(read_bytes(source, offset, scratch));
+  return check_stated(scratch, expected_length);
 }
 
 Status decompress_exactly(std::span<const uint8_t> stored, std::span<uint8_t> destination) {
@@ -36,15 +55,13 @@ Status decompress_exactly(std::span<const uint8_t> stored, std::span<uint8_t> de
 
 // The array as `count` elements of T, decompressed straight into their
 // memory (the stream's little-endian order is the host's). The result is
-// allocated only once the stored bytes have been found to hold that much: the
-// stated length may be a lie, so the stored bytes are walked first.
+// allocated only once the stored bytes have been found able to hold that much.
 template <class T>
 Result<std::vector<T>> load_elements(ByteSource& source, BufferPool<uint8_t>& pool, uint64_t offset,
                                      uint32_t stored_length, uint64_t count) {
   static_assert(std::endian::native == std::endian::little, "little-endian hosts only");
   std::vector<uint8_t> scratch = pool.take(0);
   TAMSIL_TRY(read_stored(source, offset, stored_length, count * sizeof(T), scratch));
-  TAMSIL_TRY(validate_compressed(scratch));
   std::vector<T> out(static_cast<size_t>(count));
   TAMSIL_TRY(decompress_exactly(scratch,
                                 {reinterpret_cast<uint8_t*>(out.data()), out.size() * sizeof(T)}));
@@ -54,6 +71,32 @@ Result<std::vector<T>> load_elements(ByteSource& source, BufferPool<uint8_t>& po
 }
 
 }  // namespace
+
+template <class T>
+Status read_array_into(ByteSource& source, uint64_t offset, uint32_t stored_length, uint64_t count,
+                       PodVector<uint8_t>& stored, PodVector<T>& out) {
+  static_assert(std::endian::native == std::endian::little, "little-endian hosts only");
+  TAMSIL_TRY(check_stored_length(source, offset, stored_length));
+  stored.resize_for_overwrite(stored_length);
+  TAMSIL_TRY(read_bytes(source, offset, stored.span()));
+  // Within 2^64: count is a u32 of the stream.
+  TAMSIL_TRY(check_stated(stored.span(), count * sizeof(T)));
+  out.resize_for_overwrite(static_cast<size_t>(count));
+  return decompress_exactly(stored.span(),
+                            {reinterpret_cast<uint8_t*>(out.data()), out.size() * sizeof(T)});
+}
+
+// A track handle's memory is its u64 form on a little-endian host.
+static_assert(sizeof(TrackHandle) == 8 && offsetof(TrackHandle, size_of) == 0 &&
+              offsetof(TrackHandle, _unused1) == 2 && offsetof(TrackHandle, _unused2) == 3 &&
+              offsetof(TrackHandle, id) == 4);
+
+template Status read_array_into(ByteSource&, uint64_t, uint32_t, uint64_t, PodVector<uint8_t>&,
+                                PodVector<uint8_t>&);
+template Status read_array_into(ByteSource&, uint64_t, uint32_t, uint64_t, PodVector<uint8_t>&,
+                                PodVector<int64_t>&);
+template Status read_array_into(ByteSource&, uint64_t, uint32_t, uint64_t, PodVector<uint8_t>&,
+                                PodVector<TrackHandle>&);
 
 Status read_compressed_array(ByteSource& source, BufferPool<uint8_t>& pool, uint64_t offset,
                              uint32_t stored_length, std::span<uint8_t> destination) {

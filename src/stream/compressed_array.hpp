@@ -11,20 +11,46 @@
 //   stated length below the expected size  "Recording corrupt"
 //   malformed compressed bytes             the decompressor's error
 //   a failed seek or read of the source    "I/O error", caused by the failure
-// The stored bytes pass through a scratch vector from the pool (taken at
-// length 0, sized to the array, given back emptied); after a failure it is
-// dropped.
+// A stated length must also be one the stored bytes can decompress to
+// (max_decompressed_length): a larger one is malformed ("Malformed compressed
+// data", what decompressing it gives), found before anything is allocated for
+// it, so a length read from the stream never sizes an allocation larger than
+// the stored bytes can fill.
+// The loads pass the stored bytes through a scratch vector from the pool
+// (taken at length 0, sized to the array, given back emptied); after a failure
+// it is dropped. The reads into a ReadScratch reuse its arrays from record to
+// record instead, and neither zero-fills nor allocates once they have grown.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "common/pod_vector.hpp"
 #include "common/result.hpp"
 #include "stream/buffer_pool.hpp"
 #include "stream/byte_source.hpp"
+#include "stream/track_handle.hpp"
 
 namespace tamsil {
+
+// The arrays a reading pass decompresses one record's arrays into, kept for
+// the next record. What they hold is valid until the next read into them.
+struct ReadScratch {
+  PodVector<uint8_t> stored;  // the stored (compressed) bytes being read
+  PodVector<TrackHandle> keys;
+  PodVector<int64_t> times;
+  PodVector<uint8_t> data;
+};
+
+// Reads the array stored as `stored_length` bytes at `offset` into `out`,
+// which then holds exactly `count` elements of T (little-endian u64 or i64
+// values, track handles in their u64 form, or bytes), with the checks of
+// load_compressed_array; the stored bytes pass through `stored`. On failure
+// the contents of both are unspecified.
+template <class T>
+Status read_array_into(ByteSource& source, uint64_t offset, uint32_t stored_length, uint64_t count,
+                       PodVector<uint8_t>& stored, PodVector<T>& out);
 
 // Fills all of `destination` with the array stored as `stored_length` bytes
 // at `offset`.

@@ -13,7 +13,7 @@ constexpr uint64_t kLengthLimit = uint64_t{1} << 32;
 
 const char* chars(const uint8_t* bytes) { return reinterpret_cast<const char*>(bytes); }
 
-Error malformed() { return Error::message("Malformed compressed data"); }
+Error malformed() { return Error::message(std::string(kMalformedCompressed)); }
 
 }  // namespace
 

@@ -9,5 +9,6 @@ inline constexpr std::string_view kMismatchingParameters = "Mismatching paramete
 inline constexpr std::string_view kRecordingCorrupt = "Recording corrupt";
 inline constexpr std::string_view kSuppliedBufferTooSmall = "Supplied buffer too small";
 inline constexpr std::string_view kPayloadTooLarge = "Payload too large";
+inline constexpr std::string_view kMalformedCompressed = "Malformed compressed data";
 
 }  // namespace tamsil

@@ -211,9 +211,10 @@ Status SingleReplay::read_array(const RecordHeader& record, ItemHandler* handler
   TAMSIL_TRY(check_body_length(record, ArrayHeader::kSize, entry.stored_length()));
   frame_intact_ = true;
   if (handler != nullptr) {
-    const std::vector<int64_t> times = TAMSIL_TRY(entry.load_times(*source_, byte_pool_));
-    const std::vector<uint8_t> data = TAMSIL_TRY(entry.load_data(*source_, byte_pool_));
-    TAMSIL_TRY(handler->handle(DataItem{times, data, entry.header.handle}));
+    TAMSIL_TRY(entry.read_times(*source_, scratch_));
+    TAMSIL_TRY(entry.read_data(*source_, scratch_));
+    TAMSIL_TRY(handler->handle(
+        DataItem{scratch_.times.span(), scratch_.data.span(), entry.header.handle}));
   } else {
     TAMSIL_TRY(with_io_context(source_->skip(entry.stored_length())));
   }
@@ -262,11 +263,12 @@ Status SingleReplay::read_block(const RecordHeader& record, ItemHandler* handler
   TAMSIL_TRY(check_body_length(record, BlockHeader::kSize, entry.stored_length()));
   frame_intact_ = true;
   if (handler != nullptr) {
-    const std::vector<TrackHandle> keys = TAMSIL_TRY(entry.load_keys(*source_, byte_pool_));
-    const std::vector<int64_t> times = TAMSIL_TRY(entry.load_times(*source_, byte_pool_));
-    const std::vector<uint8_t> data = TAMSIL_TRY(entry.load_data(*source_, byte_pool_));
+    TAMSIL_TRY(entry.read_keys(*source_, scratch_));
+    TAMSIL_TRY(entry.read_times(*source_, scratch_));
+    TAMSIL_TRY(entry.read_data(*source_, scratch_));
     size_t next_run = 0;
-    TAMSIL_TRY(group_by_track(keys, times, data, *handler, next_run));
+    TAMSIL_TRY(group_by_track(scratch_.keys.span(), scratch_.times.span(), scratch_.data.span(),
+                              *handler, next_run));
   } else {
     TAMSIL_TRY(with_io_context(source_->skip(entry.stored_length())));
   }

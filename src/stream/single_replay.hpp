@@ -34,8 +34,10 @@
 // handed twice for it. (A network payload item is announced again by every
 // pass until its stored bytes have all arrived.)
 //
-// The replay owns its source (and the receiver), an Inventory, a byte pool for
-// the readers' scratch and a ChunkLru of at most 10000 decoded array records
+// The replay owns its source (and the receiver), an Inventory, the arrays a
+// reading pass decompresses records into (reused from record to record, so a
+// pass allocates nothing per record once they have grown), a byte pool for
+// the queries' scratch and a ChunkLru of at most 10000 decoded array records
 // and 64 MiB of decoded bytes for query_range.
 #pragma once
 
@@ -49,6 +51,7 @@
 #include "stream/buffer_pool.hpp"
 #include "stream/byte_source.hpp"
 #include "stream/chunk_lru.hpp"
+#include "stream/compressed_array.hpp"
 #include "stream/inventory.hpp"
 #include "stream/receiver.hpp"
 #include "stream/record_header.hpp"
@@ -147,6 +150,8 @@ class SingleReplay final : public Replay {
   bool frame_intact_ = false;
   Resume resume_;
   BufferPool<uint8_t> byte_pool_;
+  // The arrays a reading pass decompresses each array record and block into.
+  ReadScratch scratch_;
   ChunkLru chunk_lru_{kChunkLruCapacity, kChunkLruBytes};
 };
 

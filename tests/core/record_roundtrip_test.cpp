@@ -139,5 +139,69 @@ TYPED_TEST(RecordRoundTrip, EveryFieldSurvives) {
   EXPECT_TRUE(testing::same_bytes(original, decoded));
 }
 
+// Records stored as their own bytes are encoded and decoded by copying them
+// whole: the same bytes as the walk over their fields, also for a stored form
+// cut short (the walk's error, with the fields before the cut written).
+TYPED_TEST(RecordRoundTrip, CopyingGivesWhatTheFieldWalkGives) {
+  using T = TypeParam;
+  T original;
+  testing::clear(original);
+  Counter counter;
+  fill(original, counter);
+  const RecordLayout& layout = record_layout<T>();
+  const Channel& channel = channel_of<T>();
+
+  testing::Bytes copied(channel.slot, 0xEE);
+  testing::Bytes walked(channel.slot, 0xEE);
+  ASSERT_TRUE(encode_record(original, copied).ok());
+  ASSERT_TRUE(encode_fields(layout, &original, walked).ok());
+  EXPECT_EQ(copied, walked);
+
+  for (size_t length : {size_t{channel.slot}, size_t{layout.max_encoded}, size_t{3}, size_t{0}}) {
+    SCOPED_TRACE(length);
+    const std::span<const uint8_t> in = std::span<const uint8_t>(walked).first(length);
+    T by_copy;
+    T by_walk;
+    testing::clear(by_copy);
+    testing::clear(by_walk);
+    const Status copy_status = decode_record_into<T>(in, by_copy);
+    const Status walk_status = decode_fields(layout, in, &by_walk);
+    ASSERT_EQ(copy_status.ok(), walk_status.ok());
+    if (!walk_status.ok()) {
+      EXPECT_EQ(copy_status.error().message(), walk_status.error().message());
+    }
+    EXPECT_TRUE(testing::same_bytes(by_copy, by_walk));
+  }
+}
+
+TEST(RecordStoredAsIs, OnlyRecordsWithoutPaddingOrCodedFields) {
+  EXPECT_TRUE(kStoredAsIs<FrameNumber>);
+  EXPECT_TRUE(kStoredAsIs<StereoProjections>);
+  EXPECT_TRUE(kStoredAsIs<StereoViews>);
+  EXPECT_TRUE(kStoredAsIs<CameraPose>);
+  EXPECT_TRUE(kStoredAsIs<BinocularGaze>);
+  EXPECT_TRUE(kStoredAsIs<CombinedGaze>);
+  EXPECT_TRUE(kStoredAsIs<EyeTrackerDeviceTimestamp>);
+  EXPECT_TRUE(kStoredAsIs<ConvergenceDistance>);
+  EXPECT_TRUE(kStoredAsIs<PositionGuide>);
+  EXPECT_TRUE(kStoredAsIs<PupilSizeAbsolute>);
+  EXPECT_TRUE(kStoredAsIs<EntrancePupilData>);
+  EXPECT_TRUE(kStoredAsIs<ObjectPose>);
+  EXPECT_TRUE(kStoredAsIs<ObjectMesh>);
+  EXPECT_TRUE(kStoredAsIs<MeshDataVorlin>);
+  EXPECT_TRUE(kStoredAsIs<ColliderPose>);
+  // Enumerations, booleans, options, padding or a stored order of its own.
+  EXPECT_FALSE(kStoredAsIs<BlinkState>);
+  EXPECT_FALSE(kStoredAsIs<InstanceLifetime>);
+  EXPECT_FALSE(kStoredAsIs<ColliderShape>);
+  EXPECT_FALSE(kStoredAsIs<Gizmo3D>);
+  EXPECT_FALSE(kStoredAsIs<ImageDescriptor>);
+  EXPECT_FALSE(kStoredAsIs<EntityLabelID>);
+  EXPECT_FALSE(kStoredAsIs<ControllerButtonState>);
+  EXPECT_FALSE(kStoredAsIs<ControllerPose>);
+  EXPECT_FALSE(kStoredAsIs<VideoInitDescriptorVorlin>);
+  EXPECT_FALSE(kStoredAsIs<VideoFrameDescriptorVorlin>);
+}
+
 }  // namespace
 }  // namespace tamsil
