@@ -69,7 +69,7 @@ void latest_case(const Settings& settings, Table& table) {
   table.add(Row{"latest-in-range query, 10^6-sample track",
                 "world_reader_latest_gaze_combined_for, per query",
                 "one std::upper_bound over the same times", Unit::Nanoseconds,
-                best.library * 1e9 / n, best.baseline * 1e9 / n, Target::max_value(1000.0)});
+                best.library * 1e9 / n, best.baseline * 1e9 / n, Target::max_value(1000.0), ""});
 }
 
 void track_times_case(const Settings& settings, Table& table) {
@@ -121,7 +121,7 @@ void track_times_case(const Settings& settings, Table& table) {
       });
   table.add(Row{"track times, 8 object tracks of " + std::to_string(frames) + " samples",
                 "world_reader_track_times", "a copy of the same times", Unit::Milliseconds,
-                best.library * 1e3, best.baseline * 1e3, Target::none()});
+                best.library * 1e3, best.baseline * 1e3, Target::none(), ""});
 }
 
 // One user's n colliders, each with a shape and two poses.
@@ -204,13 +204,13 @@ void growth_cases(const Settings& settings, Table& table) {
   const double scrub_large = scrub_seconds(settings, small * 10);
   table.add(Row{"scrub, " + names + " colliders", "world_view_scrub_to at ten times the colliders",
                 "the same at the smaller count", Unit::Milliseconds, scrub_large * 1e3,
-                scrub_small * 1e3, Target::max_ratio(10.0)});
+                scrub_small * 1e3, Target::max_ratio(10.0), ""});
   const double labels_small = label_query_seconds(settings, small);
   const double labels_large = label_query_seconds(settings, small * 10);
   table.add(Row{"label query, " + names + " labels",
                 "world_reader_latest_entity_labels_for at ten times the labels",
                 "the same at the smaller count", Unit::Milliseconds, labels_large * 1e3,
-                labels_small * 1e3, Target::max_ratio(10.0)});
+                labels_small * 1e3, Target::max_ratio(10.0), ""});
 }
 
 }  // namespace

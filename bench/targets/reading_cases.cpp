@@ -107,18 +107,20 @@ void reading_cases(const Settings& settings, Table& table) {
   table.add(Row{"read " + large_name + " gaze samples (read_incremental)",
                 "ns per sample of world_reader_read_incremental",
                 "Snappy decompression of the same arrays into fresh memory", Unit::Nanoseconds,
-                big.library_ns, big.baseline_ns, Target::max_ratio(2.0)});
+                big.library_ns, big.baseline_ns, Target::max_ratio(2.0), ""});
+  const double floor_growth = big.baseline_ns / small.baseline_ns;
   table.add(Row{"read per sample, " + large_name + " against 10^4",
                 "ns per sample at " + large_name, "ns per sample at 10^4", Unit::Nanoseconds,
-                big.library_ns, small.library_ns, Target::max_ratio(1.5)});
+                big.library_ns, small.library_ns, Target::max_ratio(1.5 * floor_growth),
+                flatness_note(floor_growth, "decompression")});
   table.add(Row{"reader peak memory, " + large_name + " gaze samples",
                 "peak resident set during the read, above the one before",
                 "the decoded data (32 bytes per sample)", Unit::Megabytes, memory.peak / 1e6,
-                decoded / 1e6, Target::max_ratio(1.2)});
+                decoded / 1e6, Target::max_ratio(1.2), ""});
   table.add(Row{"reader memory held per sample, " + large_name,
                 "resident set after the read, above the one before, per sample",
                 "the decoded data per sample", Unit::BytesPerSample,
-                memory.held / static_cast<double>(large), kDecodedPerSample, Target::none()});
+                memory.held / static_cast<double>(large), kDecodedPerSample, Target::none(), ""});
 }
 
 }  // namespace tamsil::bench

@@ -171,7 +171,7 @@ void received_cases(const Settings& settings, Table& table) {
   table.add(Row{"read a received " + session + " session, per sample",
                 "world_reader_read_incremental of the received (block) recording",
                 "the same of its file recording", Unit::Nanoseconds, read.library * 1e9 / samples,
-                read.baseline * 1e9 / samples, Target::max_ratio(1.5)});
+                read.baseline * 1e9 / samples, Target::max_ratio(1.5), ""});
 
   ReaderSession received(blocks_path);
   ReaderSession stored(arrays_path);
@@ -190,7 +190,7 @@ void received_cases(const Settings& settings, Table& table) {
   table.add(Row{"count over 2 s of a received " + session + " session",
                 "world_reader_generic_count on the received recording",
                 "the same on its file recording", Unit::Microseconds, count.library * 1e6,
-                count.baseline * 1e6, Target::max_ratio(2.0)});
+                count.baseline * 1e6, Target::max_ratio(2.0), ""});
 
   const Windows data_windows = random_windows(settings.quick ? 200 : 1000, frames);
   received_total = 0;
@@ -202,7 +202,7 @@ void received_cases(const Settings& settings, Table& table) {
   table.add(Row{"data over 2 s of a received " + session + " session",
                 "world_reader_generic_data on the received recording",
                 "the same on its file recording", Unit::Microseconds, data.library * 1e6,
-                data.baseline * 1e6, Target::max_ratio(2.0)});
+                data.baseline * 1e6, Target::max_ratio(2.0), ""});
 }
 
 }  // namespace tamsil::bench

@@ -56,6 +56,11 @@ constexpr size_t kColumns = 6;
 
 }  // namespace
 
+std::string flatness_note(double floor_growth, const std::string& floor) {
+  return "target: 1.5 times the growth of Snappy " + floor + "'s own per-sample cost (" +
+         number(floor_growth) + "x)";
+}
+
 std::optional<bool> Row::met() const {
   switch (target.kind) {
     case Target::Kind::None:
@@ -98,7 +103,9 @@ void Table::print(std::ostream& out) const {
   }
   out << "\nWhat each row compares:\n";
   for (const Row& row : rows_) {
-    out << "- " << row.figure << ": " << row.library_name << " / " << row.baseline_name << "\n";
+    out << "- " << row.figure << ": " << row.library_name << " / " << row.baseline_name;
+    if (!row.note.empty()) out << "; " << row.note;
+    out << "\n";
   }
 }
 

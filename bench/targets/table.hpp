@@ -40,10 +40,17 @@ struct Row {
   double library = 0.0;   // in `unit`
   double baseline = 0.0;  // in `unit`
   Target target;
+  std::string note;  // how the target was set, when it was measured too
 
   double ratio() const { return baseline > 0.0 ? library / baseline : 0.0; }
   std::optional<bool> met() const;
 };
+
+// The note of a row whose target is 1.5 times the growth of the physical
+// floor's own per-sample cost between the same two sizes: memory that no
+// longer fits the caches makes Snappy itself slower per sample, and only
+// growth beyond that is the library's.
+std::string flatness_note(double floor_growth, const std::string& floor);
 
 class Table {
  public:
