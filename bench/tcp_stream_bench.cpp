@@ -3,8 +3,10 @@
 //    one look for a connection, the cut of the backlog), per record of three
 //    writes as the writer makes them;
 //  - BM_BacklogCut: a writer that nobody reads, past its backlog threshold:
-//    the mean, the 99th and 99.99th percentile and the slowest single record
-//    write (the writes past the threshold pay for the cuts);
+//    the mean, the 99.99th percentile and the slowest single record write,
+//    while the backlog grows and once every write pays for a cut;
+//  - BM_CatchUpCut: a cut after a slow client caught up, the most one cut
+//    drops (kMaxDropsPerCut records, or a few MiB beyond the new bytes);
 //  - BM_FrameLatency: a realtime writer and a network reader in one loop, as
 //    an XR application with a live viewer in the same process: the time from
 //    storing a sample to the reader having decoded it, and how many frames
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/writer_core.hpp"
@@ -56,33 +59,72 @@ void BM_BacklogCut(benchmark::State& state) {
   const uint64_t threshold = static_cast<uint64_t>(state.range(0)) << 20;
   const std::vector<uint8_t> body(4096, 7);
   using Clock = std::chrono::steady_clock;
-  std::vector<double> write_us;
+  // Before the first cut the backlog only grows (and the process with it);
+  // from the first cut on, every write pays for the records it drops.
+  std::vector<double> growing_us;
+  std::vector<double> cutting_us;
   uint64_t cuts = 0;
   for (auto _ : state) {
     auto server = StreamServer::create(platform::SocketAddress::ipv4_loopback(0), threshold);
     (void)write_stream_header(**server, dialect_word());
     const uint64_t records = threshold / (body.size() + 5) * 5 / 4;
-    write_us.reserve(write_us.size() + records);
     for (uint64_t i = 0; i < records; ++i) {
       const Clock::time_point start = Clock::now();
       write_record(**server, body);
-      write_us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+      const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+      ((*server)->backlog().cuts() == 0 ? growing_us : cutting_us).push_back(us);
     }
     cuts += (*server)->backlog().cuts();
   }
-  double total = 0;
-  for (double us : write_us) total += us;
-  std::sort(write_us.begin(), write_us.end());
-  auto at = [&](double fraction) {
-    return write_us[static_cast<size_t>(fraction * static_cast<double>(write_us.size() - 1))];
+  auto report = [&](const char* name, std::vector<double>& us) {
+    if (us.empty()) return;
+    double total = 0;
+    for (double value : us) total += value;
+    std::sort(us.begin(), us.end());
+    const std::string prefix(name);
+    state.counters[prefix + "_mean_us"] = total / static_cast<double>(us.size());
+    state.counters[prefix + "_p9999_us"] =
+        us[static_cast<size_t>(0.9999 * static_cast<double>(us.size() - 1))];
+    state.counters[prefix + "_max_us"] = us.back();
   };
-  state.counters["mean_write_us"] = total / static_cast<double>(write_us.size());
-  state.counters["p99_write_us"] = at(0.99);
-  state.counters["p9999_write_us"] = at(0.9999);
-  state.counters["max_write_us"] = write_us.back();
+  report("growing", growing_us);
+  report("cutting", cutting_us);
   state.counters["cuts"] = static_cast<double>(cuts);
 }
 BENCHMARK(BM_BacklogCut)->Arg(64)->Arg(512)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The cut of a backlog that a slow client held far beyond its threshold and
+// that the client has just caught up with, as the writer makes it: one
+// record of range(0) bytes appended, then the cut (timed alone).
+void BM_CatchUpCut(benchmark::State& state) {
+  std::vector<uint8_t> record(static_cast<size_t>(state.range(0)), 7);
+  record[0] = 4;
+  store_le(record.data() + 1, static_cast<uint32_t>(record.size() - 5));
+  const size_t refill = std::min<size_t>(1024, (size_t{256} << 20) / record.size());
+  StreamBacklog backlog(0);
+  backlog.append(StreamHeader{stream_word(), dialect_word()}.encode());
+  StreamBacklog::Cursor client;
+  auto catch_up = [&] {
+    while (!backlog.unsent_piece(client).empty()) {
+      StreamBacklog::advance(client, backlog.unsent_piece(client).size());
+    }
+  };
+  uint64_t drops = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (backlog.records_kept() < 2 * StreamBacklog::kMaxDropsPerCut) {
+      for (size_t i = 0; i < refill; ++i) backlog.append(record);
+      (void)backlog.cut(&client);  // held: the client has not caught up yet
+    }
+    backlog.append(record);
+    catch_up();
+    state.ResumeTiming();
+    drops += backlog.cut(&client);
+  }
+  state.counters["records_per_cut"] =
+      static_cast<double>(drops) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_CatchUpCut)->Arg(4096)->Arg(65536)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 
 // The newest time the reader has decoded.
 class NewestTime final : public ItemHandler {

@@ -25,6 +25,7 @@ std::span<const uint8_t> take(std::span<const uint8_t>& bytes, size_t count) {
 
 bool StreamBacklog::append(std::span<const uint8_t> bytes) {
   size_ += bytes.size();
+  appended_since_cut_ += bytes.size();
   bool completed = false;
   if (!header_complete()) {
     const std::span<const uint8_t> taken = take(bytes, StreamHeader::kSize - partial_.size());
@@ -106,8 +107,12 @@ uint64_t StreamBacklog::unsent(const Cursor& cursor) const {
 }
 
 size_t StreamBacklog::cut(const Cursor* client) {
+  const uint64_t byte_budget = appended_since_cut_ + kCatchUpBytesPerCut;
+  appended_since_cut_ = 0;
   size_t drops = 0;
-  while (size_ > threshold_ && !records_.empty() && drops < kMaxDropsPerCut) {
+  uint64_t dropped_bytes = 0;
+  while (size_ > threshold_ && !records_.empty() && drops < kMaxDropsPerCut &&
+         (drops == 0 || dropped_bytes < byte_budget)) {
     // The client has been sent the oldest record once it stands behind it.
     if (client != nullptr && !(client->in_records && client->index > first_sequence_)) break;
     Record& oldest = records_.front();
@@ -115,6 +120,7 @@ size_t StreamBacklog::cut(const Cursor* client) {
       front_.push_back(std::move(oldest.bytes));
     } else {
       size_ -= oldest.bytes.size();
+      dropped_bytes += oldest.bytes.size();
       ++records_dropped_;
     }
     records_.pop_front();

@@ -21,10 +21,12 @@
 // been sent all of it; a descriptors record is set aside instead of dropped,
 // so that every track description stays. Dropping a record frees its buffer
 // and moves no byte of what stays. One cut drops at most kMaxDropsPerCut
-// records, so no call costs more than that however large the backlog is; a
-// backlog that outgrew its threshold while a slow client held it (bytes a
-// connected client has not been sent are never dropped) shrinks back over the
-// following calls.
+// records, and no more bytes than were appended since the previous cut plus
+// kCatchUpBytesPerCut (but always one record, to make progress), so no call
+// costs more than that however large the backlog is, while the cuts keep up
+// with the writer. A backlog that outgrew its threshold while a slow client
+// held it (bytes a connected client has not been sent are never dropped)
+// shrinks back over the following calls.
 #pragma once
 
 #include <cstddef>
@@ -38,6 +40,9 @@ namespace tamsil {
 class StreamBacklog {
  public:
   static constexpr size_t kMaxDropsPerCut = 64;
+  // Freeing a large buffer costs about as much as writing it (on Linux
+  // about 0.1 ms per MiB), so a cut frees a few MiB beyond the new bytes.
+  static constexpr uint64_t kCatchUpBytesPerCut = uint64_t{4} << 20;
 
   // Where one client stands: the piece it is being sent (the header, a
   // description set aside, or a record kept) and how much of it it has.
@@ -102,6 +107,7 @@ class StreamBacklog {
   std::vector<uint8_t> partial_;
   size_t partial_needed_ = 0;  // its whole length, once its header is there
   uint64_t size_ = 0;
+  uint64_t appended_since_cut_ = 0;
   uint64_t cuts_ = 0;
   uint64_t records_dropped_ = 0;
 };

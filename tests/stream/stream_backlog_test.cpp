@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "stream/endian.hpp"
 #include "stream/single_replay.hpp"
 #include "stream/support/recording.hpp"
 
@@ -279,6 +280,45 @@ TEST(StreamBacklogTest, CutCostIsBoundedAndMovesNothingThatStays) {
   EXPECT_EQ(backlog.stream_for_new_client(), stream_after_cut(builder, dropped, records.size()));
   EXPECT_EQ(replayed(backlog.stream_for_new_client()),
             items_after_cut(builder, dropped, records.size()));
+}
+
+// A cut frees no more bytes than were appended since the previous cut plus a
+// few MiB, but at least one record: freeing large buffers costs time too.
+TEST(StreamBacklogTest, CutFreesABoundedNumberOfBytes) {
+  struct BytesCase {
+    size_t record_bytes;
+    size_t held;      // records a client held until it caught up
+    size_t appended;  // records appended after the cut that found them held
+    size_t drops;     // by the cut after that
+  };
+  constexpr size_t kMiB = 1 << 20;
+  static_assert(StreamBacklog::kCatchUpBytesPerCut == 4 * kMiB);
+  const BytesCase cases[] = {
+      {kMiB, 12, 0, 4},
+      {kMiB, 12, 2, 6},
+      {6 * kMiB, 4, 0, 1},
+  };
+  for (const BytesCase& c : cases) {
+    std::vector<uint8_t> record(c.record_bytes, 0);
+    record[0] = record_kind_to_byte(RecordKind::CompressedBlock);
+    store_le(record.data() + 1, static_cast<uint32_t>(record.size() - 5));
+    StreamBacklog backlog(0);
+    backlog.append(std::span(session().bytes()).first(16));
+    Cursor client;
+    auto catch_up = [&] {
+      while (!backlog.unsent_piece(client).empty()) {
+        StreamBacklog::advance(client, backlog.unsent_piece(client).size());
+      }
+    };
+    catch_up();
+    for (size_t i = 0; i < c.held; ++i) backlog.append(record);
+    EXPECT_EQ(backlog.cut(&client), 0u) << "held";
+    catch_up();
+    for (size_t i = 0; i < c.appended; ++i) backlog.append(record);
+    catch_up();
+    EXPECT_EQ(backlog.cut(&client), c.drops) << c.record_bytes << " bytes, " << c.appended;
+    EXPECT_EQ(backlog.records_kept(), c.held + c.appended - c.drops);
+  }
 }
 
 // Cuts after every record keep the size bounded and every description, in
