@@ -102,7 +102,8 @@ class PodVector {
   void append(std::span<const T> values) {
     if (values.empty()) return;
     reserve_more(values.size());
-    std::memcpy(static_cast<void*>(data_ + size_), values.data(), values.size_bytes());
+    copy_bytes(reinterpret_cast<unsigned char*>(data_ + size_),
+               reinterpret_cast<const unsigned char*>(values.data()), values.size_bytes());
     size_ += values.size();
   }
 
@@ -119,6 +120,17 @@ class PodVector {
   }
 
  private:
+  // memcpy, with the few bytes of one sample (the common append) moved in
+  // words right here instead of through a call.
+  static void copy_bytes(unsigned char* out, const unsigned char* in, size_t bytes) {
+    if (bytes > 128) {
+      std::memcpy(out, in, bytes);
+      return;
+    }
+    for (; bytes >= 8; bytes -= 8, out += 8, in += 8) std::memcpy(out, in, 8);
+    for (; bytes > 0; --bytes) *out++ = *in++;
+  }
+
   void reallocate(size_t count) {
     if (count > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
     void* moved = std::realloc(data_, count * sizeof(T));

@@ -14,10 +14,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string_view>
 
+#include "common/fault.hpp"
 #include "core/channel_id.hpp"
 #include "core/field_codec.hpp"
 #include "core/record_codecs.hpp"
@@ -162,8 +164,30 @@ const Channel* find_channel(std::string_view cls, std::string_view prop);
 
 // The entity id of the track that `record` (of the channel's record type)
 // belongs to within its user. For the video channels, whose entity comes from
-// the caller's video track value, this is an internal fault.
-uint64_t track_entity_id(const Channel& channel, const void* record);
+// the caller's video track value, this is an internal fault. Inline, so that
+// for a known channel it folds to the one field read.
+inline uint64_t track_entity_id(const Channel& channel, const void* record) {
+  const auto* at = static_cast<const uint8_t*>(record) + channel.key.c_offset;
+  switch (channel.key.kind) {
+    case TrackKeyKind::User:
+      return 0;
+    case TrackKeyKind::U64Field: {
+      uint64_t id;
+      std::memcpy(&id, at, sizeof id);
+      return id;
+    }
+    case TrackKeyKind::U32Field: {
+      uint32_t value;
+      std::memcpy(&value, at, sizeof value);
+      return value;
+    }
+    case TrackKeyKind::U8Field:
+      return *at;
+    case TrackKeyKind::Video:
+      break;
+  }
+  internal_fault("track key: a video track's entity comes from its video track value");
+}
 
 template <StoredRecord T>
 uint64_t track_entity_id(const T& record) {

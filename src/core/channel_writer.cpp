@@ -14,11 +14,17 @@ bool payload_fits(const Payload& payload) {
 
 Result<TrackHandle> ChannelWriter::track_for(TrackWriter& core, uint64_t user, uint64_t entity) {
   const UserEntity key{user, entity};
-  if (auto found = tracks_.find(key); found != tracks_.end()) return found->second;
-  const DescriptorSpec spec = TAMSIL_TRY(
-      DescriptorSpec::make_untyped(channel_->cls, channel_->prop, entity, user, channel_->slot));
-  const TrackHandle handle = TAMSIL_TRY(core.register_track(spec));
-  tracks_.emplace(key, handle);
+  if (last_ && last_->first == key) return last_->second;
+  TrackHandle handle{};
+  if (auto found = tracks_.find(key); found != tracks_.end()) {
+    handle = found->second;
+  } else {
+    const DescriptorSpec spec = TAMSIL_TRY(
+        DescriptorSpec::make_untyped(channel_->cls, channel_->prop, entity, user, channel_->slot));
+    handle = TAMSIL_TRY(core.register_track(spec));
+    tracks_.emplace(key, handle);
+  }
+  last_.emplace(key, handle);
   return handle;
 }
 

@@ -11,14 +11,17 @@
 // "Payload too large" before anything is registered or written.
 //
 // Once the pair's track exists nothing here allocates: the scratch slot is a
-// member and the lookup is one hash probe (the core's pending vectors grow
-// only beyond their earlier size).
+// member and the lookup is one hash probe, or none when the pair is the one
+// of the previous sample (the core's pending vectors grow only beyond their
+// earlier size).
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <unordered_map>
+#include <utility>
 
 #include "common/result.hpp"
 #include "core/channel_table.hpp"
@@ -72,6 +75,20 @@ class ChannelWriter {
     return handle;
   }
 
+  // write() without the handle: the recorder's path for every sample, which
+  // passes no Result of a value on and looks the track up only when the pair
+  // differs from the previous sample's.
+  template <StoredRecord T>
+  Status store(TrackWriter& core, UserAtTime at, const T& record) {
+    TAMSIL_CHECK(RecordCodec<T>::kChannel == channel_->id, "channel writer: foreign record");
+    const std::span<uint8_t> slot = std::span<uint8_t>(scratch_).first(channel_->slot);
+    TAMSIL_TRY(encode_record(record, slot));
+    const UserEntity key{at.user_id, track_entity_id(record)};
+    if (last_ && last_->first == key) return core.push_sample(last_->second, at.time, slot);
+    const TrackHandle handle = TAMSIL_TRY(track_for(core, key.user, key.entity));
+    return core.push_sample(handle, at.time, slot);
+  }
+
   // As write(), with `payloads` written in order (TrackWriter::write_record_now
   // at the sample's track and time) before the sample is pushed.
   template <StoredRecord T>
@@ -93,6 +110,9 @@ class ChannelWriter {
  private:
   const Channel* channel_;
   std::unordered_map<UserEntity, TrackHandle, UserEntityHash> tracks_;
+  // The pair asked for last and its track: a user's samples of one entity
+  // come one after the other, and then need no hash lookup.
+  std::optional<std::pair<UserEntity, TrackHandle>> last_;
   std::array<uint8_t, kMaxSlot> scratch_{};
 };
 

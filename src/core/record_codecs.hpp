@@ -222,7 +222,7 @@ Status encode_record(const T& record, std::span<uint8_t> slot) {
   if constexpr (kStoredAsIs<T>) {
     TAMSIL_CHECK(slot.size() >= sizeof(T), "record encoding: slot shorter than the record");
     std::memcpy(slot.data(), &record, sizeof(T));
-    std::memset(slot.data() + sizeof(T), 0, slot.size() - sizeof(T));
+    if (slot.size() > sizeof(T)) std::memset(slot.data() + sizeof(T), 0, slot.size() - sizeof(T));
     return ok_status();
   } else {
     return encode_fields(RecordCodec<T>::kLayout, &record, slot);

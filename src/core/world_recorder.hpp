@@ -63,8 +63,7 @@ class WorldRecorder {
 
   template <PlainRecord T>
   Status record(UserAtTime at, const T& record) {
-    (void)TAMSIL_TRY(writer_of<T>().write(*core_, at, record));
-    return ok_status();
+    return writer_of<T>().store(*core_, at, record);
   }
 
   template <PlainRecord T>

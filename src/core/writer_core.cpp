@@ -84,8 +84,11 @@ Status WriterCore::check_time(const PendingTrack& track, int64_t time) const {
 
 void WriterCore::append(PendingTrack& track, std::span<const int64_t> times,
                         std::span<const uint8_t> data) {
-  track.times.insert(track.times.end(), times.begin(), times.end());
-  track.data.insert(track.data.end(), data.begin(), data.end());
+  // Room for both first, so that a failed allocation stores nothing.
+  track.times.reserve_more(times.size());
+  track.data.reserve_more(data.size());
+  track.times.append(times);
+  track.data.append(data);
   track.last_time = times.back();
   if (profile_.kind == WriterProfileKind::HighCompression && !track.flush_queued &&
       track.data.size() > profile_.threshold) {
@@ -95,7 +98,14 @@ void WriterCore::append(PendingTrack& track, std::span<const int64_t> times,
 }
 
 Status WriterCore::push_sample(TrackHandle handle, int64_t time, std::span<const uint8_t> bytes) {
-  return push_samples(handle, std::span<const int64_t>(&time, 1), bytes);
+  // push_samples for one time, with its checks in the same order.
+  check_open();
+  PendingTrack* track = find(handle);
+  if (track == nullptr) return Error::message(std::string(kPendingDataNotFound));
+  if (bytes.size() != handle.size_of) return Error::message(std::string(kMismatchingParameters));
+  if (time < track->last_time) return time_went_back(time, track->last_time);
+  append(*track, std::span<const int64_t>(&time, 1), bytes);
+  return ok_status();
 }
 
 Status WriterCore::push_samples(TrackHandle handle, std::span<const int64_t> times,
@@ -123,7 +133,8 @@ Status WriterCore::write_descriptions() {
 
 Status WriterCore::write_track(PendingTrack& track) {
   if (track.times.empty()) return ok_status();
-  TAMSIL_TRY(write_array_record(*sink_, byte_pool_, track.handle, track.data, track.times));
+  TAMSIL_TRY(
+      write_array_record(*sink_, byte_pool_, track.handle, track.data.span(), track.times.span()));
   track.times.clear();
   track.data.clear();
   return ok_status();
@@ -173,9 +184,9 @@ Status WriterCore::write_realtime_block() {
     bytes += track.data.size();
   }
   if (count == 0) return ok_status();
-  std::vector<TrackHandle> keys = key_pool_.take(0);
-  std::vector<int64_t> times = time_pool_.take(0);
-  std::vector<uint8_t> data = byte_pool_.take(0);
+  PooledVector<TrackHandle> keys = key_pool_.take(0);
+  PooledVector<int64_t> times = time_pool_.take(0);
+  PooledVector<uint8_t> data = byte_pool_.take(0);
   keys.reserve(count);
   times.reserve(count);
   data.reserve(bytes);

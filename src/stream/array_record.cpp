@@ -36,7 +36,7 @@ namespace {
 // One record of at most kMaxSamplesPerRecord samples and kMaxArrayInput bytes.
 Status write_one(ByteSink& sink, BufferPool<uint8_t>& pool, TrackHandle handle,
                  std::span<const uint8_t> data, std::span<const int64_t> times) {
-  std::vector<uint8_t> body = pool.take(0);
+  PooledVector<uint8_t> body = pool.take(0);
   body.resize(ArrayHeader::kSize);
   ArrayHeader header;
   header.handle = handle;

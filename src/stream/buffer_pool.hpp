@@ -1,7 +1,12 @@
 // BufferPool<T>: vectors kept for reuse, keyed by their length.
 //
 // take(L) hands out the vector given back last under key L, with whatever its
-// previous user left in it, or a new vector of L default elements. give_back
+// previous user left in it, or a new vector of L zero (value-initialised)
+// elements. The vectors are PooledVectors: growing one with resize() leaves
+// the new elements as the memory held them, since every user of a pooled
+// vector writes what it sizes before it reads it (a compressor's output, bytes
+// read from a file), and zero-filling large scratch only to overwrite it
+// costs a pass over the memory. give_back
 // files a vector under its current length and keeps its capacity, so a body
 // emptied to length 0 comes back from take(0) empty but with its room.
 // Stacks are never trimmed; a vector that is not given back (an operation
@@ -10,25 +15,60 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <new>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace tamsil {
 
+// The allocator of pooled vectors: an element made without a value is left as
+// the memory held it (default-initialised) instead of zeroed.
+template <class T>
+class OverwriteAllocator {
+ public:
+  using value_type = T;
+
+  OverwriteAllocator() = default;
+  template <class U>
+  OverwriteAllocator(const OverwriteAllocator<U>&) noexcept {}  // NOLINT: rebinding
+
+  T* allocate(size_t n) { return std::allocator<T>().allocate(n); }
+  void deallocate(T* p, size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
+
+  template <class U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+
+  template <class U>
+  bool operator==(const OverwriteAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+template <class T>
+using PooledVector = std::vector<T, OverwriteAllocator<T>>;
+
 template <class T>
 class BufferPool {
  public:
-  std::vector<T> take(size_t length) {
+  PooledVector<T> take(size_t length) {
     auto found = stacks_.find(length);
-    if (found == stacks_.end() || found->second.empty()) return std::vector<T>(length);
-    std::vector<T> vector = std::move(found->second.back());
+    if (found == stacks_.end() || found->second.empty()) return PooledVector<T>(length, T{});
+    PooledVector<T> vector = std::move(found->second.back());
     found->second.pop_back();
     return vector;
   }
 
-  void give_back(std::vector<T>&& vector) {
-    std::vector<T> kept = std::move(vector);
+  void give_back(PooledVector<T>&& vector) {
+    PooledVector<T> kept = std::move(vector);
     const size_t length = kept.size();
     stacks_[length].push_back(std::move(kept));
   }
@@ -40,7 +80,7 @@ class BufferPool {
   }
 
  private:
-  std::unordered_map<size_t, std::vector<std::vector<T>>> stacks_;
+  std::unordered_map<size_t, std::vector<PooledVector<T>>> stacks_;
 };
 
 }  // namespace tamsil

@@ -40,7 +40,7 @@ Status read_bytes(ByteSource& source, uint64_t offset, std::span<uint8_t> out) {
 // Reads the stored bytes into `scratch` and checks the length they state
 // against `expected_length`.
 Status read_stored(ByteSource& source, uint64_t offset, uint32_t stored_length,
-                   uint64_t expected_length, std::vector<uint8_t>& scratch) {
+                   uint64_t expected_length, PooledVector<uint8_t>& scratch) {
   TAMSIL_TRY(check_stored_length(source, offset, stored_length));
   scratch.resize(stored_length);
   TAMSIL_TRY(read_bytes(source, offset, scratch));
@@ -60,7 +60,7 @@ template <class T>
 Result<std::vector<T>> load_elements(ByteSource& source, BufferPool<uint8_t>& pool, uint64_t offset,
                                      uint32_t stored_length, uint64_t count) {
   static_assert(std::endian::native == std::endian::little, "little-endian hosts only");
-  std::vector<uint8_t> scratch = pool.take(0);
+  PooledVector<uint8_t> scratch = pool.take(0);
   TAMSIL_TRY(read_stored(source, offset, stored_length, count * sizeof(T), scratch));
   std::vector<T> out(static_cast<size_t>(count));
   TAMSIL_TRY(decompress_exactly(scratch,
@@ -100,7 +100,7 @@ template Status read_array_into(ByteSource&, uint64_t, uint32_t, uint64_t, PodVe
 
 Status read_compressed_array(ByteSource& source, BufferPool<uint8_t>& pool, uint64_t offset,
                              uint32_t stored_length, std::span<uint8_t> destination) {
-  std::vector<uint8_t> scratch = pool.take(0);
+  PooledVector<uint8_t> scratch = pool.take(0);
   TAMSIL_TRY(read_stored(source, offset, stored_length, destination.size(), scratch));
   TAMSIL_TRY(decompress_exactly(scratch, destination));
   scratch.clear();

@@ -57,12 +57,12 @@ Status write_compressed_block(ByteSink& sink, BufferPool<uint8_t>& pool,
   header.count = static_cast<uint32_t>(times.size());
   header.data_length = static_cast<uint32_t>(data.size());
 
-  std::vector<uint8_t> encoded_keys = pool.take(0);
+  PooledVector<uint8_t> encoded_keys = pool.take(0);
   encoded_keys.resize(key_bytes);
   for (size_t i = 0; i < keys.size(); ++i) {
     store_le(encoded_keys.data() + i * kTrackHandleSize, handle_to_u64(keys[i]));
   }
-  std::vector<uint8_t> body = pool.take(0);
+  PooledVector<uint8_t> body = pool.take(0);
   body.resize(BlockHeader::kSize);
   header.compressed_keys_length =
       static_cast<uint32_t>(TAMSIL_TRY(compress_append(encoded_keys, body)));

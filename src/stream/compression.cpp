@@ -34,15 +34,10 @@ Result<size_t> compressed_bound(size_t n) {
   return max_compressed_length(n);
 }
 
-Result<size_t> compress_append(std::span<const uint8_t> input, std::vector<uint8_t>& out) {
-  const size_t bound = TAMSIL_TRY(compressed_bound(input.size()));
-  const size_t start = out.size();
-  out.resize(start + bound);
+size_t compress_into(std::span<const uint8_t> input, uint8_t* out) {
   size_t length = 0;
-  snappy::RawCompress(chars(input.data()), input.size(),
-                      reinterpret_cast<char*>(out.data() + start), &length);
-  TAMSIL_CHECK(length <= bound, "compressed length above the bound");
-  out.resize(start + length);
+  snappy::RawCompress(chars(input.data()), input.size(), reinterpret_cast<char*>(out), &length);
+  TAMSIL_CHECK(length <= max_compressed_length(input.size()), "compressed length above the bound");
   return length;
 }
 

@@ -32,10 +32,24 @@ uint64_t max_decompressed_length(uint64_t n);
 // max_compressed_length(n), or an error when n or the bound is 2^32 or more.
 Result<size_t> compressed_bound(size_t n);
 
-// Appends the compression of `input` to `out` and returns its length. Fails
-// (leaving `out` as it was) as compressed_bound does. An empty input
-// compresses to the one byte 00.
-Result<size_t> compress_append(std::span<const uint8_t> input, std::vector<uint8_t>& out);
+// Compresses `input` into `out`, which holds at least
+// max_compressed_length(input.size()) bytes, and returns the compressed
+// length. The caller has checked the input with compressed_bound.
+size_t compress_into(std::span<const uint8_t> input, uint8_t* out);
+
+// Appends the compression of `input` to `out` (a byte vector) and returns its
+// length. Fails (leaving `out` as it was) as compressed_bound does. An empty
+// input compresses to the one byte 00. The room for the bound is made with
+// resize(): a pooled vector (buffer_pool.hpp) does not zero-fill it.
+template <class ByteVector>
+Result<size_t> compress_append(std::span<const uint8_t> input, ByteVector& out) {
+  const size_t bound = TAMSIL_TRY(compressed_bound(input.size()));
+  const size_t start = out.size();
+  out.resize(start + bound);
+  const size_t length = compress_into(input, out.data() + start);
+  out.resize(start + length);
+  return length;
+}
 
 // The uncompressed length that `input` states in its leading varint; an error
 // when the varint is malformed.

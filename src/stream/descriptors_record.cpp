@@ -24,12 +24,12 @@ namespace {
 
 Status write_one(ByteSink& sink, BufferPool<uint8_t>& pool,
                  std::span<const DescriptorRecord> records) {
-  std::vector<uint8_t> raw = pool.take(0);
+  PooledVector<uint8_t> raw = pool.take(0);
   raw.resize(records.size() * DescriptorRecord::kSize);
   for (size_t i = 0; i < records.size(); ++i) {
     records[i].encode(raw.data() + i * DescriptorRecord::kSize);
   }
-  std::vector<uint8_t> body = pool.take(0);
+  PooledVector<uint8_t> body = pool.take(0);
   body.resize(DescriptorsHeader::kSize);
   DescriptorsHeader header;
   header.count = static_cast<uint32_t>(records.size());

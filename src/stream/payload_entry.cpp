@@ -48,7 +48,7 @@ Result<uint64_t> read_payload_bytes(ByteSource& source, BufferPool<uint8_t>& poo
     TAMSIL_TRY(with_io_context(source.read_exact(destination.data(), destination.size())));
     return uint64_t{header.length};
   }
-  std::vector<uint8_t> scratch = pool.take(0);
+  PooledVector<uint8_t> scratch = pool.take(0);
   scratch.resize(header.stored_length);
   TAMSIL_TRY(with_io_context(source.read_exact(scratch.data(), scratch.size())));
   const size_t stated = TAMSIL_TRY(stated_length(scratch));

@@ -40,7 +40,7 @@ Status write_payload_record(ByteSink& sink, BufferPool<uint8_t>& pool,
                             std::span<const uint8_t> payload, TrackHandle handle, int64_t time,
                             uint8_t index, bool compress) {
   if (!payload_body_fits(payload.size())) return Error::message(std::string(kPayloadTooLarge));
-  std::vector<uint8_t> body = pool.take(0);
+  PooledVector<uint8_t> body = pool.take(0);
   body.resize(PayloadHeader::kSize);
   PayloadHeader header;
   header.length = static_cast<uint32_t>(payload.size());

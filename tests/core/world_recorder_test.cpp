@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -360,6 +361,41 @@ TEST(ChannelWriterPayloads, FailedRegistrationKeepsNoTrack) {
   EXPECT_EQ(core.registrations[0].cls, "gaze");
   EXPECT_EQ(core.registrations[0].prop, "combined");
   EXPECT_EQ(core.registrations[0].len, 24);
+}
+
+// A channel writer remembers the pair of the previous sample: runs of one
+// pair, pairs that alternate and pairs that differ in the user or the entity
+// alone must each reach their own track, registered once, and a registration
+// that failed must not be remembered.
+TEST(ChannelWriterTracks, EachSampleReachesTheTrackOfItsPair) {
+  struct Step {
+    uint64_t user;
+    uint64_t object;
+  };
+  const Step steps[] = {{1, 5}, {1, 5}, {1, 6}, {1, 5}, {2, 5}, {2, 5},
+                        {1, 5}, {2, 6}, {2, 6}, {1, 6}, {3, 5}, {3, 5}};
+  FakeTrackWriter core;
+  core.fail_register = 4;  // the sixth distinct pair, (3, 5), fails once
+  ChannelWriter writer(channel(ChannelId::ObjectPose));
+  std::map<std::pair<uint64_t, uint64_t>, TrackHandle> handles;
+  int64_t time = 0;
+  size_t refused = 0;
+  for (const Step& step : steps) {
+    const Status stored = writer.store(core, at(step.user, ++time), object_pose(step.object, 0.0f));
+    if (!stored.ok()) {
+      ++refused;
+      continue;
+    }
+    const TrackHandle handle = core.samples.back().handle;
+    const auto [known, added] = handles.try_emplace({step.user, step.object}, handle);
+    EXPECT_EQ(known->second, handle) << "user " << step.user << " object " << step.object;
+  }
+  EXPECT_EQ(refused, 1u);
+  EXPECT_EQ(core.samples.size(), std::size(steps) - 1);
+  ASSERT_EQ(core.registrations.size(), handles.size()) << "one registration per pair";
+  for (const auto& registration : core.registrations) {
+    EXPECT_EQ(handles.at({registration.user, registration.entity_id}), registration.handle);
+  }
 }
 
 TEST_F(WorldRecorderTest, GenericTracks) {

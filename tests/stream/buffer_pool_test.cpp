@@ -11,8 +11,8 @@ namespace {
 
 TEST(BufferPoolTest, TakesGiveBackLastFirst) {
   BufferPool<uint8_t> pool;
-  std::vector<uint8_t> first = pool.take(0x2000000);
-  std::vector<uint8_t> second = pool.take(0x2000000);
+  PooledVector<uint8_t> first = pool.take(0x2000000);
+  PooledVector<uint8_t> second = pool.take(0x2000000);
   ASSERT_EQ(first.size(), 0x2000000u);
   const uint8_t* first_data = first.data();
   const uint8_t* second_data = second.data();
@@ -26,25 +26,25 @@ TEST(BufferPoolTest, TakesGiveBackLastFirst) {
 
 TEST(BufferPoolTest, EmptiedVectorKeepsItsRoom) {
   BufferPool<uint8_t> pool;
-  std::vector<uint8_t> body = pool.take(0);
+  PooledVector<uint8_t> body = pool.take(0);
   body.resize(5000, 9);
   body.clear();
   pool.give_back(std::move(body));
-  const std::vector<uint8_t> again = pool.take(0);
+  const PooledVector<uint8_t> again = pool.take(0);
   EXPECT_EQ(again.size(), 0u);
   EXPECT_GE(again.capacity(), 5000u);
 }
 
 TEST(BufferPoolTest, KeyIsTheLengthAtGiveBack) {
   BufferPool<int64_t> pool;
-  std::vector<int64_t> vector = pool.take(16);
+  PooledVector<int64_t> vector = pool.take(16);
   vector[3] = 42;
   vector.resize(8);
   pool.give_back(std::move(vector));
   EXPECT_EQ(pool.kept(16), 0u);
-  const std::vector<int64_t> fresh = pool.take(16);
-  EXPECT_EQ(fresh, std::vector<int64_t>(16, 0));
-  const std::vector<int64_t> reused = pool.take(8);
+  const PooledVector<int64_t> fresh = pool.take(16);
+  EXPECT_EQ(fresh, PooledVector<int64_t>(16, 0));
+  const PooledVector<int64_t> reused = pool.take(8);
   ASSERT_EQ(reused.size(), 8u);
   EXPECT_EQ(reused[3], 42);  // content is left as the previous user left it
 }
@@ -60,10 +60,10 @@ TEST(BufferPoolTest, NewVectorsHoldDefaultElements) {
   // A dropped vector is not kept: the next take makes a new, zeroed one.
   BufferPool<uint8_t> bytes;
   {
-    std::vector<uint8_t> dropped = bytes.take(4);
+    PooledVector<uint8_t> dropped = bytes.take(4);
     dropped[0] = 1;
   }
-  EXPECT_EQ(bytes.take(4), std::vector<uint8_t>(4, 0));
+  EXPECT_EQ(bytes.take(4), PooledVector<uint8_t>(4, 0));
 }
 
 }  // namespace
