@@ -7,13 +7,19 @@
 //   for n elements whose new ones hold whatever the memory held, for the
 //   caller to overwrite before anything reads them. Nothing is zero-filled
 //   only to be written again.
-// - Storage grows with realloc, which moves large blocks by remapping their
-//   pages instead of copying them, so a growing array is not copied again and
-//   again and never holds its old and new storage resident at once.
+// - Storage grows in place where it can, and with PageStorage large arrays
+//   move by remapping their pages instead of copying them, so a growing array
+//   is not copied again and again and never holds its old and new storage
+//   resident at once.
 // Room grows geometrically (to at least twice the old room) unless reserve()
 // names it exactly, so appending one element at a time costs amortised
 // constant time. A failed allocation throws std::bad_alloc and leaves the
 // array as it was. The array owns its storage; it may be moved, not copied.
+//
+// Storage says where the elements live: HeapStorage (the default) is the C
+// heap, whose realloc copies a block it cannot extend unless the block came
+// from the OS as a mapping of its own; platform::PageStorage moves large
+// arrays to pages that grow without being copied.
 #pragma once
 
 #include <algorithm>
@@ -29,20 +35,32 @@
 
 namespace tamsil {
 
-template <class T>
+// A Storage of PodVector: grow(block, old bytes, new bytes) returns a block
+// of the new size holding the old bytes (or throws std::bad_alloc, leaving
+// the block as it was), release(block, bytes) gives it back.
+struct HeapStorage {
+  static void* grow(void* block, size_t, size_t new_bytes) {
+    void* moved = std::realloc(block, new_bytes);
+    if (moved == nullptr) throw std::bad_alloc();
+    return moved;
+  }
+  static void release(void* block, size_t) { std::free(block); }
+};
+
+template <class T, class Storage = HeapStorage>
 class PodVector {
   static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
 
  public:
   PodVector() = default;
-  ~PodVector() { std::free(data_); }
+  ~PodVector() { Storage::release(data_, capacity_ * sizeof(T)); }
   PodVector(PodVector&& other) noexcept
       : data_(std::exchange(other.data_, nullptr)),
         size_(std::exchange(other.size_, 0)),
         capacity_(std::exchange(other.capacity_, 0)) {}
   PodVector& operator=(PodVector&& other) noexcept {
     if (this != &other) {
-      std::free(data_);
+      Storage::release(data_, capacity_ * sizeof(T));
       data_ = std::exchange(other.data_, nullptr);
       size_ = std::exchange(other.size_, 0);
       capacity_ = std::exchange(other.capacity_, 0);
@@ -114,7 +132,7 @@ class PodVector {
 
   // Gives the room back.
   void release() {
-    std::free(data_);
+    Storage::release(data_, capacity_ * sizeof(T));
     data_ = nullptr;
     size_ = capacity_ = 0;
   }
@@ -133,9 +151,7 @@ class PodVector {
 
   void reallocate(size_t count) {
     if (count > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
-    void* moved = std::realloc(data_, count * sizeof(T));
-    if (moved == nullptr) throw std::bad_alloc();
-    data_ = static_cast<T*>(moved);
+    data_ = static_cast<T*>(Storage::grow(data_, capacity_ * sizeof(T), count * sizeof(T)));
     capacity_ = count;
   }
 

@@ -18,6 +18,9 @@ template <StoredRecord T>
 struct RecordTraits {
   using Record = T;
   static constexpr uint16_t kSlotSize = channel_of<T>().slot;
+  // Slots that are records stored as their own bytes, back to back: a run of
+  // them decodes as one copy.
+  static constexpr bool kSlotsAreRecords = kStoredAsIs<T> && kSlotSize == sizeof(T);
   static Status decode(std::span<const uint8_t> slot, T& out) {
     return decode_record_into(slot, out);
   }

@@ -135,10 +135,76 @@ Status ReaderCore::read_incremental(const ErrorReport& report) {
 }
 
 Status ReaderCore::dispatch_record(const ReplayItem& item) {
+  if (const auto* data = std::get_if<DataItem>(&item)) return route(*data);
   const bool consumed = TAMSIL_TRY(offer(DispatchOrder{}, item));
   if (!consumed) TAMSIL_TRY(dispatch_video(item));
-  if (const auto* descriptor = std::get_if<DescriptorItem>(&item)) note_description(*descriptor);
+  if (const auto* descriptor = std::get_if<DescriptorItem>(&item)) {
+    note_description(*descriptor);
+    note_owner(descriptor->handle);
+  }
   return ok_status();
+}
+
+namespace {
+
+// Per position in the dispatch order: the cache's track of a handle, and the
+// storing of a data item into it (Cache::find_track, Cache::store_into).
+template <class Caches, class... Ts>
+constexpr auto find_track_table(RecordTypes<Ts...>) {
+  using Find = void* (*)(Caches&, TrackHandle);
+  return std::array<Find, sizeof...(Ts)>{[](Caches& caches, TrackHandle handle) -> void* {
+    return std::get<ChannelCache<Ts>>(caches).find_track(handle);
+  }...};
+}
+
+template <class Caches, class... Ts>
+constexpr auto store_into_table(RecordTypes<Ts...>) {
+  using Store = Result<IngestOutcome> (*)(Caches&, void*, const DataItem&);
+  return std::array<Store, sizeof...(Ts)>{[](Caches& caches, void* track, const DataItem& data) {
+    return std::get<ChannelCache<Ts>>(caches).store_into(*static_cast<CachedTrack<Ts>*>(track),
+                                                         data);
+  }...};
+}
+
+}  // namespace
+
+Status ReaderCore::route(const DataItem& data) {
+  static constexpr auto kFindTrack = find_track_table<Caches>(DispatchOrder{});
+  static constexpr auto kStoreInto = store_into_table<Caches>(DispatchOrder{});
+  Route& route = routes_[data.handle.id % kRoutesKept];
+  if (!route.known || !(route.handle == data.handle)) {
+    const auto owner = owners_.find(data.handle);
+    route = Route{data.handle, owner == owners_.end() ? kToNone : owner->second, nullptr, true};
+    if (route.owner < kToVideo) route.track = kFindTrack[route.owner](caches_, data.handle);
+  }
+  if (route.owner == kToNone) return ok_status();
+  if (route.owner == kToVideo) return dispatch_video(data);
+  const IngestOutcome outcome = TAMSIL_TRY(kStoreInto[route.owner](caches_, route.track, data));
+  if (outcome == IngestOutcome::Consumed) return ok_status();
+  // An owner consumes its own data; should it not, the item goes the whole way.
+  const bool consumed = TAMSIL_TRY(offer(DispatchOrder{}, data));
+  if (!consumed) TAMSIL_TRY(dispatch_video(data));
+  return ok_status();
+}
+
+template <class... Ts>
+uint8_t ReaderCore::owner_of(RecordTypes<Ts...>, TrackHandle handle) const {
+  static_assert(sizeof...(Ts) < kToVideo);
+  uint8_t owner = kToNone;
+  uint8_t position = 0;
+  (((owner == kToNone && std::get<ChannelCache<Ts>>(caches_).track(handle)) ? owner = position : 0,
+    ++position),
+   ...);
+  if (owner == kToNone && (videos_.frame().track(handle) || videos_.init().track(handle))) {
+    owner = kToVideo;
+  }
+  return owner;
+}
+
+void ReaderCore::note_owner(TrackHandle handle) {
+  owners_.insert_or_assign(handle, owner_of(DispatchOrder{}, handle));
+  Route& route = routes_[handle.id % kRoutesKept];
+  if (route.handle == handle) route.known = false;
 }
 
 Status ReaderCore::dispatch_video(const ReplayItem& item) { return videos_.ingest(item); }

@@ -8,6 +8,9 @@
 // - to the channel caches in a fixed dispatch order, until one consumes it
 //   (only a block of samples of one of its own tracks is consumed);
 // - when none consumed it, to the video caches;
+// A block of samples goes straight to the one cache that the offer in that
+// order would reach with it: the core keeps, per described handle, the first
+// cache in the order whose tracks hold it.
 // - for a track description, then to the bookkeeping: its user joins the user
 //   set and, unless its well-known type is Unknown or it continues a track of
 //   an earlier file of a merged replay, a TrackedEntry joins the user's list
@@ -31,6 +34,7 @@
 // A ReaderCore serves one thread at a time and holds no lock.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -187,9 +191,34 @@ class ReaderCore {
   using Caches = reader_detail::CacheTuple<ReaderChannels>::type;
   static_assert(std::tuple_size_v<Caches> == kWellKnownChannelCount);
 
+  // Where a handle's data items go: the position in DispatchOrder of the
+  // first channel cache whose tracks hold the handle, or one of these.
+  static constexpr uint8_t kToVideo = 0xFE;  // no channel cache, a video cache does
+  static constexpr uint8_t kToNone = 0xFF;   // no cache at all
+
+  // A handle's owner as route() last found it, with the owner's track for
+  // the handle when the owner is a channel cache (a CachedTrack of its
+  // record type). Kept by handle id: a recording's tracks arrive with ids
+  // 1, 2, 3 ..., so a stream of many small items (the blocks of a live
+  // recording) finds its owners without a hash lookup.
+  struct Route {
+    TrackHandle handle{};
+    uint8_t owner = kToNone;
+    void* track = nullptr;
+    bool known = false;
+  };
+  static constexpr size_t kRoutesKept = 256;
+
   // Offers the item to the caches of `order` until one consumes it.
   template <class... Ts>
   Result<bool> offer(RecordTypes<Ts...> order, const ReplayItem& item);
+  // Hands a data item to the cache that owns its handle, as offer() and then
+  // dispatch_video() would: only the owner can consume it, or fail on it.
+  Status route(const DataItem& data);
+  // Finds the owner of `handle` again, after a description of it.
+  void note_owner(TrackHandle handle);
+  template <class... Ts>
+  uint8_t owner_of(RecordTypes<Ts...> order, TrackHandle handle) const;
   // Calls visit(cache) for the cache of channel `id`; false when it has none.
   template <class Visit>
   bool visit_cache(ChannelId id, Visit&& visit) const;
@@ -200,6 +229,10 @@ class ReaderCore {
   Caches caches_;
   VideoCaches videos_;
   std::unordered_map<uint64_t, std::vector<TrackedEntry>, UserIdHash> tracked_;
+  // Every described handle's owner (route()); a handle never described has
+  // no track in any cache.
+  std::unordered_map<TrackHandle, uint8_t, TrackHandleHash> owners_;
+  std::array<Route, kRoutesKept> routes_{};
 };
 
 }  // namespace tamsil

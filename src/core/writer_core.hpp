@@ -44,10 +44,10 @@
 #include <span>
 #include <vector>
 
-#include "common/pod_vector.hpp"
 #include "common/result.hpp"
 #include "core/track_writer.hpp"
 #include "core/writer_profile.hpp"
+#include "platform/pages.hpp"
 #include "stream/buffer_pool.hpp"
 #include "stream/byte_sink.hpp"
 #include "stream/descriptor.hpp"
@@ -103,8 +103,8 @@ class WriterCore final : public TrackWriter {
   // back in the same order.
   struct PendingTrack {
     TrackHandle handle;
-    PodVector<int64_t> times;
-    PodVector<uint8_t> data;
+    platform::PagedVector<int64_t> times;
+    platform::PagedVector<uint8_t> data;
     // The latest time stored on the track, kept across flushes.
     int64_t last_time = std::numeric_limits<int64_t>::min();
     bool flush_queued = false;  // a FlushTrack for it waits in the queue

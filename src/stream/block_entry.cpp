@@ -60,13 +60,6 @@ Result<BlockEntry> read_block_header(ByteSource& source) {
 
 namespace {
 
-struct Run {
-  size_t first;       // index of its first sample
-  size_t count;       // samples
-  size_t data_start;  // offset of its first byte
-  size_t data_length;
-};
-
 // The number of keys equal to keys[first] from `first` on.
 size_t run_length(std::span<const TrackHandle> keys, size_t first) {
   size_t end = first + 1;
@@ -79,21 +72,27 @@ size_t run_length(std::span<const TrackHandle> keys, size_t first) {
 Status group_by_track(std::span<const TrackHandle> keys, std::span<const int64_t> times,
                       std::span<const uint8_t> data, ItemHandler& handler, size_t& next_run) {
   if (keys.size() != times.size()) return Error::message(std::string(kRecordingCorrupt));
-  std::vector<Run> runs;
-  uint64_t offset = 0;
+  // Every run must fit before any is handed on; the runs are found again for
+  // the handing, so that a block needs no list of them.
+  uint64_t needed = 0;
   for (size_t i = 0; i < keys.size();) {
     const size_t count = run_length(keys, i);
-    const uint64_t length = uint64_t{keys[i].size_of} * count;
-    if (length > data.size() - offset) return Error::message(std::string(kRecordingCorrupt));
-    runs.push_back(Run{i, count, static_cast<size_t>(offset), static_cast<size_t>(length)});
-    offset += length;
+    needed += uint64_t{keys[i].size_of} * count;
+    if (needed > data.size()) return Error::message(std::string(kRecordingCorrupt));
     i += count;
   }
-  for (; next_run < runs.size(); ++next_run) {
-    const Run& run = runs[next_run];
-    TAMSIL_TRY(
-        handler.handle(DataItem{times.subspan(run.first, run.count),
-                                data.subspan(run.data_start, run.data_length), keys[run.first]}));
+  size_t run = 0;
+  size_t offset = 0;
+  for (size_t i = 0; i < keys.size(); ++run) {
+    const size_t count = run_length(keys, i);
+    const size_t length = size_t{keys[i].size_of} * count;
+    if (run >= next_run) {
+      TAMSIL_TRY(handler.handle(
+          DataItem{times.subspan(i, count), data.subspan(offset, length), keys[i]}));
+      next_run = run + 1;
+    }
+    offset += length;
+    i += count;
   }
   return ok_status();
 }

@@ -11,6 +11,9 @@
 //
 // The decoder reads one record from the start of a slot-sized span and never
 // looks past it; the bytes behind the record's stored form are padding.
+// Traits may also say `static constexpr bool kSlotsAreRecords = true;` when
+// every slot is exactly its record's bytes (decode() a plain copy), and runs
+// of slots are then copied whole.
 //
 // ingest() takes the items of a recording in the order the source delivers
 // them:
@@ -58,8 +61,8 @@
 #include <vector>
 
 #include "common/fault.hpp"
-#include "common/pod_vector.hpp"
 #include "common/result.hpp"
+#include "platform/pages.hpp"
 #include "stream/entity_user.hpp"
 #include "stream/replay_item.hpp"
 #include "stream/track_handle.hpp"
@@ -84,8 +87,8 @@ enum class IngestOutcome : uint8_t {
 
 template <class Rec>
 struct CachedTrack {
-  PodVector<int64_t> times;
-  PodVector<Rec> records;
+  platform::PagedVector<int64_t> times;
+  platform::PagedVector<Rec> records;
   TrackHandle handle{};
 
   TrackView<Rec> view() const {
@@ -167,6 +170,13 @@ class Cache {
 
   // The track of `handle`, if a description of this channel opened one.
   std::optional<View> track(const TrackHandle& handle) const;
+
+  // For a caller that hands many data items of one handle to this cache: the
+  // handle's track (null when it has none), which stays where it is for the
+  // cache's life, and the storing of a data item of that handle into it, as
+  // ingest() stores it. `data.handle` must be the track's handle.
+  CachedTrack<Record>* find_track(const TrackHandle& handle);
+  Result<IngestOutcome> store_into(CachedTrack<Record>& track, const DataItem& data);
 
   bool contains_user(uint64_t user) const { return users_.contains(user); }
 
@@ -259,10 +269,21 @@ void Cache<Traits>::accept(const DescriptorItem& descriptor) {
 }
 
 template <ChannelTraits Traits>
+CachedTrack<typename Cache<Traits>::Record>* Cache<Traits>::find_track(const TrackHandle& handle) {
+  const auto found = tracks_.find(handle);
+  return found == tracks_.end() ? nullptr : &found->second;
+}
+
+template <ChannelTraits Traits>
 Result<IngestOutcome> Cache<Traits>::store(const DataItem& data) {
-  const auto found = tracks_.find(data.handle);
-  if (found == tracks_.end()) return IngestOutcome::PassedOn;
-  CachedTrack<Record>& track = found->second;
+  CachedTrack<Record>* track = find_track(data.handle);
+  if (track == nullptr) return IngestOutcome::PassedOn;
+  return store_into(*track, data);
+}
+
+template <ChannelTraits Traits>
+Result<IngestOutcome> Cache<Traits>::store_into(CachedTrack<Record>& track, const DataItem& data) {
+  TAMSIL_CHECK(track.handle == data.handle, "data item stored into another handle's track");
   TAMSIL_CHECK(track.times.size() == track.records.size(),
                "cached track with unequal times and records");
   const size_t slots = data.data.size() / kRecordSize;
@@ -286,6 +307,11 @@ Result<IngestOutcome> Cache<Traits>::store(const DataItem& data) {
 
 template <ChannelTraits Traits>
 Status Cache<Traits>::decode_slots(std::span<const uint8_t> bytes, size_t slots, Record* out) {
+  if constexpr (requires { requires Traits::kSlotsAreRecords; }) {
+    // Each slot is a whole record, as decode() would copy it.
+    std::memcpy(static_cast<void*>(out), bytes.data(), slots * sizeof(Record));
+    return ok_status();
+  }
   for (size_t i = 0; i < slots; ++i) {
     // Fields a decoder does not write (padding) are zero, as in a new record.
     Record record{};

@@ -74,7 +74,7 @@ Result<std::vector<T>> load_elements(ByteSource& source, BufferPool<uint8_t>& po
 
 template <class T>
 Status read_array_into(ByteSource& source, uint64_t offset, uint32_t stored_length, uint64_t count,
-                       PodVector<uint8_t>& stored, PodVector<T>& out) {
+                       platform::PagedVector<uint8_t>& stored, platform::PagedVector<T>& out) {
   static_assert(std::endian::native == std::endian::little, "little-endian hosts only");
   TAMSIL_TRY(check_stored_length(source, offset, stored_length));
   stored.resize_for_overwrite(stored_length);
@@ -91,12 +91,13 @@ static_assert(sizeof(TrackHandle) == 8 && offsetof(TrackHandle, size_of) == 0 &&
               offsetof(TrackHandle, _unused1) == 2 && offsetof(TrackHandle, _unused2) == 3 &&
               offsetof(TrackHandle, id) == 4);
 
-template Status read_array_into(ByteSource&, uint64_t, uint32_t, uint64_t, PodVector<uint8_t>&,
-                                PodVector<uint8_t>&);
-template Status read_array_into(ByteSource&, uint64_t, uint32_t, uint64_t, PodVector<uint8_t>&,
-                                PodVector<int64_t>&);
-template Status read_array_into(ByteSource&, uint64_t, uint32_t, uint64_t, PodVector<uint8_t>&,
-                                PodVector<TrackHandle>&);
+template Status read_array_into(ByteSource&, uint64_t, uint32_t, uint64_t,
+                                platform::PagedVector<uint8_t>&, platform::PagedVector<uint8_t>&);
+template Status read_array_into(ByteSource&, uint64_t, uint32_t, uint64_t,
+                                platform::PagedVector<uint8_t>&, platform::PagedVector<int64_t>&);
+template Status read_array_into(ByteSource&, uint64_t, uint32_t, uint64_t,
+                                platform::PagedVector<uint8_t>&,
+                                platform::PagedVector<TrackHandle>&);
 
 Status read_compressed_array(ByteSource& source, BufferPool<uint8_t>& pool, uint64_t offset,
                              uint32_t stored_length, std::span<uint8_t> destination) {

@@ -26,8 +26,8 @@
 #include <span>
 #include <vector>
 
-#include "common/pod_vector.hpp"
 #include "common/result.hpp"
+#include "platform/pages.hpp"
 #include "stream/buffer_pool.hpp"
 #include "stream/byte_source.hpp"
 #include "stream/track_handle.hpp"
@@ -37,10 +37,10 @@ namespace tamsil {
 // The arrays a reading pass decompresses one record's arrays into, kept for
 // the next record. What they hold is valid until the next read into them.
 struct ReadScratch {
-  PodVector<uint8_t> stored;  // the stored (compressed) bytes being read
-  PodVector<TrackHandle> keys;
-  PodVector<int64_t> times;
-  PodVector<uint8_t> data;
+  platform::PagedVector<uint8_t> stored;  // the stored (compressed) bytes being read
+  platform::PagedVector<TrackHandle> keys;
+  platform::PagedVector<int64_t> times;
+  platform::PagedVector<uint8_t> data;
 };
 
 // Reads the array stored as `stored_length` bytes at `offset` into `out`,
@@ -50,7 +50,7 @@ struct ReadScratch {
 // the contents of both are unspecified.
 template <class T>
 Status read_array_into(ByteSource& source, uint64_t offset, uint32_t stored_length, uint64_t count,
-                       PodVector<uint8_t>& stored, PodVector<T>& out);
+                       platform::PagedVector<uint8_t>& stored, platform::PagedVector<T>& out);
 
 // Fills all of `destination` with the array stored as `stored_length` bytes
 // at `offset`.

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "stream/word_hash.hpp"
+
 namespace tamsil {
 
 struct EntityUser {
@@ -16,12 +18,14 @@ struct EntityUser {
 
 // xxHash64 (seed 0) over entity_id then user, little endian.
 struct EntityUserHash {
-  size_t operator()(const EntityUser& key) const;
+  size_t operator()(const EntityUser& key) const {
+    return static_cast<size_t>(xxhash64_of(key.entity_id, key.user));
+  }
 };
 
 // xxHash64 (seed 0) over the id's 8 little-endian bytes.
 struct UserIdHash {
-  size_t operator()(uint64_t user) const;
+  size_t operator()(uint64_t user) const { return static_cast<size_t>(xxhash64_of(user)); }
 };
 
 }  // namespace tamsil

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "stream/word_hash.hpp"
 #include "tamsil.h"
 
 inline bool operator==(const TrackHandle& a, const TrackHandle& b) {
@@ -45,7 +46,9 @@ inline TrackHandle make_handle(uint32_t id, uint16_t size_of) {
 
 // xxHash64 of the handle's u64 form, for hash containers keyed by handles.
 struct TrackHandleHash {
-  size_t operator()(const TrackHandle& handle) const;
+  size_t operator()(const TrackHandle& handle) const {
+    return static_cast<size_t>(xxhash64_of(handle_to_u64(handle)));
+  }
 };
 
 }  // namespace tamsil

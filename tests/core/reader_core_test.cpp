@@ -441,6 +441,29 @@ TEST_F(CraftedStreamTest, SamplesOfAnUndescribedTrackChangeNothing) {
   EXPECT_EQ(core->users().size(), 1u);
 }
 
+// Data goes to the first cache in the dispatch order that holds its handle,
+// also when one handle is described for two channels of the same slot size
+// (which no recorder writes): entrance pupil comes after combined gaze in the
+// order, so once combined gaze holds the handle too, it takes the samples.
+TEST_F(CraftedStreamTest, ASampleGoesToTheFirstCacheInTheOrderThatHoldsItsHandle) {
+  const auto entrance = testing::description("gaze", "entrance_pupil", 1, 24, 0, 7);
+  const auto combined = testing::description("gaze", "combined", 1, 24, 0, 7);
+  ASSERT_EQ(entrance.handle, combined.handle);
+  testing::RecordingBuilder builder;
+  builder.descriptors({entrance})
+      .array(entrance.handle, {1}, Bytes(24, 0))
+      .descriptors({combined})
+      .array(entrance.handle, {2, 3}, Bytes(48, 0))
+      .array(make_handle(2, 24), {4}, Bytes(24, 0))  // never described
+      .end();
+  const auto core = reader_of(builder);
+  ASSERT_TRUE(core->read_incremental().ok());
+  EXPECT_EQ(to_vector(query_track_times(core->cache<EntrancePupilData>(), arena_, 7)),
+            (std::vector<int64_t>{1}));
+  EXPECT_EQ(to_vector(query_track_times(core->cache<CombinedGaze>(), arena_, 7)),
+            (std::vector<int64_t>{2, 3}));
+}
+
 TEST_F(CraftedStreamTest, LabelWhosePayloadCannotBeReadIsLeftOutAndReported) {
   const auto labels = testing::description("entity", "label", 1, 16, 4, 1);
   const auto other = testing::description("entity", "label", 2, 16, 5, 1);

@@ -4,6 +4,7 @@
 
 #include <bit>
 
+#include "core/channel_cache_of.hpp"
 #include "core/channel_table.hpp"
 #include "core/record_codecs.hpp"
 #include "core/record_test_util.hpp"
@@ -171,6 +172,39 @@ TYPED_TEST(RecordRoundTrip, CopyingGivesWhatTheFieldWalkGives) {
       EXPECT_EQ(copy_status.error().message(), walk_status.error().message());
     }
     EXPECT_TRUE(testing::same_bytes(by_copy, by_walk));
+  }
+}
+
+// A channel cache decodes a run of slots into the records that decoding each
+// slot alone gives, byte for byte, whether it copies the run whole (records
+// stored as their own bytes) or walks it slot by slot.
+TYPED_TEST(RecordRoundTrip, ACacheStoresWhatEachSlotDecodesTo) {
+  using T = TypeParam;
+  const Channel& channel = channel_of<T>();
+  testing::Bytes slots;
+  for (uint32_t start : {1u, 40u, 90u}) {
+    T record;
+    testing::clear(record);
+    Counter counter{start};
+    fill(record, counter);
+    const testing::Bytes slot = testing::encode_slot(record);
+    slots.insert(slots.end(), slot.begin(), slot.end());
+  }
+  ChannelCache<T> cache = make_channel_cache<T>();
+  const TrackHandle handle = make_handle(1, channel.slot);
+  ASSERT_TRUE(cache.ingest(DescriptorItem{channel.cls, channel.prop, 0, 1, handle, 0}).ok());
+  const std::vector<int64_t> times{1, 2, 3};
+  ASSERT_TRUE(cache.ingest(DataItem{times, slots, handle}).ok());
+  const std::optional<TrackView<T>> track = cache.track(handle);
+  ASSERT_TRUE(track.has_value());
+  ASSERT_EQ(track->size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    T alone;
+    testing::clear(alone);
+    ASSERT_TRUE(
+        decode_record_into<T>(std::span<const uint8_t>(slots).subspan(i * channel.slot), alone)
+            .ok());
+    EXPECT_TRUE(testing::same_bytes(track->records[i], alone)) << i;
   }
 }
 
