@@ -200,9 +200,24 @@ void received_cases(const Settings& settings, Table& table) {
       [&] { return data_seconds(stored.reader(), data_windows, stored_total); });
   if (received_total != stored_total) fail("data queries of the two recordings disagree");
   table.add(Row{"data over 2 s of a received " + session + " session",
-                "world_reader_generic_data on the received recording",
+                "world_reader_generic_data on the received recording, random windows",
                 "the same on its file recording", Unit::Microseconds, data.library * 1e6,
                 data.baseline * 1e6, Target::max_ratio(2.0), ""});
+
+  // A viewer polling the last 2 s: the same window at every poll.
+  Windows latest;
+  latest.starts.assign(settings.quick ? 200 : 1000,
+                       static_cast<int64_t>(frames) * kFrame - kWindow);
+  received_total = 0;
+  stored_total = 0;
+  const Pair polled = fastest_pair(
+      2, [&] { return data_seconds(received.reader(), latest, received_total); },
+      [&] { return data_seconds(stored.reader(), latest, stored_total); });
+  if (received_total != stored_total) fail("polled queries of the two recordings disagree");
+  table.add(Row{"data over the last 2 s, polled, " + session + " session",
+                "world_reader_generic_data on the received recording, one window again and again",
+                "the same on its file recording", Unit::Microseconds, polled.library * 1e6,
+                polled.baseline * 1e6, Target::max_ratio(2.0), ""});
 }
 
 }  // namespace tamsil::bench

@@ -1,6 +1,8 @@
-// ChunkLru: the decoded array records of a single replay's range queries,
-// kept so that repeated queries over the same records decode each one once.
-// An array record is named by its track and the stream offset of its times.
+// ChunkLru: the decoded array records and compressed blocks of a single
+// replay's range queries, kept so that repeated queries over the same records
+// decode each one once, within one bound for both. An array record is named
+// by its track and the stream offset of its times, a block by the offset of
+// its keys (the record's offsets differ, so the two never meet).
 #pragma once
 
 #include <cstddef>
@@ -10,6 +12,7 @@
 
 #include "stream/lru_map.hpp"
 #include "stream/track_handle.hpp"
+#include "stream/word_hash.hpp"
 
 namespace tamsil {
 
@@ -24,18 +27,28 @@ struct ChunkKey {
 
 // xxHash64 of the handle's u64 form and the offset.
 struct ChunkKeyHash {
-  size_t operator()(const ChunkKey& key) const;
+  size_t operator()(const ChunkKey& key) const {
+    return static_cast<size_t>(xxhash64_of(handle_to_u64(key.handle), key.times_offset));
+  }
 };
 
+// A decoded array record, or the arrays of a compressed block decoded so far
+// (named by its keys' offset, with the zero handle): a block's keys are
+// decoded only when its layout is not known, and its data only for copies.
 struct DecodedChunk {
   std::vector<int64_t> times;
   std::vector<uint8_t> data;  // times.size() * size_of bytes
+  std::vector<TrackHandle> keys{};
+  bool has_times = false;  // blocks: which arrays are decoded
+  bool has_data = false;
+  bool has_keys = false;
 };
 
 // The bytes a decoded record holds.
 struct DecodedChunkBytes {
   uint64_t operator()(const DecodedChunk& chunk) const {
-    return uint64_t{chunk.times.size()} * sizeof(int64_t) + chunk.data.size();
+    return uint64_t{chunk.times.size()} * sizeof(int64_t) + chunk.data.size() +
+           uint64_t{chunk.keys.size()} * sizeof(TrackHandle);
   }
 };
 

@@ -77,9 +77,11 @@ Status FileSource::seek(uint64_t position) {
     if (position > size) return Error::unexpected_eof();
   }
   if (platform::OsStatus moved = file_.seek(position); !moved.ok()) return moved.error();
+  // A seek a little ahead of the buffer walks on through the file (a query
+  // over consecutive records); any other is a jump to one place.
+  jumped_ = !(position >= file_offset_ && position - file_offset_ < kBufferSize);
   file_offset_ = position;
   begin_ = end_ = 0;
-  jumped_ = true;
   return ok_status();
 }
 

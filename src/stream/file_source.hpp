@@ -7,9 +7,10 @@
 // (seeking beyond the end fails as an unexpected end, like a short read; the
 // size is asked again, here and by holds(), only beyond the largest size seen
 // so far),
-// repositions the file and drops the buffer; the first refill after it reads
-// only what is asked for (at least 1 KiB), since what follows a jump is
-// usually a query's single read. Reads of 8192 bytes or more go straight into
+// repositions the file and drops the buffer; the first refill after a jump
+// (a seek backwards, or further ahead than a buffer) reads only what is
+// asked for (at least 1 KiB), since what follows a jump is usually a query's
+// single read, while after a short seek ahead the file is walked on. Reads of 8192 bytes or more go straight into
 // the caller's memory. Failures of the file itself are its OS
 // errors. Only regular files are opened: a directory or a FIFO is refused.
 #pragma once
@@ -56,7 +57,7 @@ class FileSource final : public ByteSource {
   // The largest size the file was found to have: a seek up to it needs no
   // size check (a recording does not shrink while it is read).
   uint64_t known_size_ = 0;
-  // Whether the position was moved beyond the buffer since the last refill.
+  // Whether the position jumped since the last refill (see above).
   bool jumped_ = false;
 };
 

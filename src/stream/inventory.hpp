@@ -1,6 +1,7 @@
 // Inventory: the index a single replay builds while it reads a recording.
 //
-// It holds one entry per array record (by track), per compressed block and per
+// It holds one entry per array record (by track), per compressed block (with
+// the tracks each block holds, once the reading pass has seen them) and per
 // payload record, every track description, the recording's time span, the two
 // stream header words and the read state. Entries appear in stream order and
 // are never removed, reordered or sorted. The queries answer from here and
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include "stream/block_entry.hpp"
+#include "stream/block_layouts.hpp"
 #include "stream/chunk_entry.hpp"
 #include "stream/descriptor.hpp"
 #include "stream/payload_entry.hpp"
@@ -87,6 +89,12 @@ class Inventory {
 
   void push_block(const BlockEntry& entry) { blocks_.push_back(entry); }
   std::span<const BlockEntry> blocks() const { return blocks_; }
+  // The runs of block `block` (an index into blocks()), noted once the
+  // reading pass has cut it into items (block_layouts.hpp).
+  void note_block_runs(size_t block, std::span<const BlockRun> runs) {
+    block_layouts_.note(block, runs);
+  }
+  const BlockLayouts& block_layouts() const { return block_layouts_; }
 
   // Appends the entry and indexes it under (handle, time, index) unless an
   // earlier payload holds that key: the index keeps the first of equal keys.
@@ -105,6 +113,7 @@ class Inventory {
   ReadState state_;
   std::unordered_map<TrackHandle, std::vector<ChunkEntry>, TrackHandleHash> chunks_;
   std::vector<BlockEntry> blocks_;
+  BlockLayouts block_layouts_;
   std::vector<DescriptorRecord> descriptors_;
   std::vector<PayloadEntry> payloads_;
   // (handle, time, index) -> position of the first payload with that key.

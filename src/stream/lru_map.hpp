@@ -56,14 +56,19 @@ class LruMap {
 
   // Stores `value` under `key` as the most recently used entry and returns it.
   V& insert(const K& key, V value) {
-    if (V* held = find(key)) {
-      weight_ -= Weight{}(*held);
-      *held = std::move(value);
-      weight_ += Weight{}(*held);
+    // One lookup finds the entry or makes its place in the index.
+    const auto [at, added] = index_.try_emplace(key, entries_.end());
+    if (!added) {
+      entries_.splice(entries_.begin(), entries_, at->second);
+      V& held = at->second->second;
+      weight_ -= Weight{}(held);
+      held = std::move(value);
+      weight_ += Weight{}(held);
     } else {
+      // Dropping another entry leaves `at` valid.
       if (entries_.size() == capacity_) drop_oldest();
       entries_.emplace_front(key, std::move(value));
-      index_.emplace(key, entries_.begin());
+      at->second = entries_.begin();
       weight_ += Weight{}(entries_.front().second);
     }
     while (weight_ > weight_limit_ && entries_.size() > 1) drop_oldest();

@@ -57,6 +57,14 @@ class RecordHandler final : public ItemHandler {
   bool failed_ = false;
 };
 
+// Whether every time lies within the block's stated smallest and largest.
+bool times_within(std::span<const int64_t> times, const BlockHeader& header) {
+  for (const int64_t time : times) {
+    if (time < header.min_time || time > header.max_time) return false;
+  }
+  return true;
+}
+
 DescriptorItem descriptor_item(const DescriptorRecord& record) {
   return DescriptorItem{record.class_name(), record.prop_name(), record.entity_id,
                         record.user,         record.handle,      record.well_known_type};
@@ -262,6 +270,7 @@ Status SingleReplay::read_block(const RecordHeader& record, ItemHandler* handler
   const BlockEntry entry = TAMSIL_TRY(read_block_header(*source_));
   TAMSIL_TRY(check_body_length(record, BlockHeader::kSize, entry.stored_length()));
   frame_intact_ = true;
+  bool layout_known = false;
   if (handler != nullptr) {
     TAMSIL_TRY(entry.read_keys(*source_, scratch_));
     TAMSIL_TRY(entry.read_times(*source_, scratch_));
@@ -269,10 +278,13 @@ Status SingleReplay::read_block(const RecordHeader& record, ItemHandler* handler
     size_t next_run = 0;
     TAMSIL_TRY(group_by_track(scratch_.keys.span(), scratch_.times.span(), scratch_.data.span(),
                               *handler, next_run));
+    layout_known = times_within(scratch_.times.span(), entry.header);
+    if (layout_known) block_runs(scratch_.keys.span(), runs_);
   } else {
     TAMSIL_TRY(with_io_context(source_->skip(entry.stored_length())));
   }
   inventory_.push_block(entry);
+  if (layout_known) inventory_.note_block_runs(inventory_.blocks().size() - 1, runs_);
   inventory_.widen_first(entry.header.min_time);
   inventory_.widen_last(entry.header.max_time);
   return ok_status();

@@ -38,7 +38,14 @@
 // reading pass decompresses records into (reused from record to record, so a
 // pass allocates nothing per record once they have grown), a byte pool for
 // the queries' scratch and a ChunkLru of at most 10000 decoded array records
-// and 64 MiB of decoded bytes for query_range.
+// and compressed blocks and 64 MiB of decoded bytes for the queries.
+//
+// Queries over compressed blocks look only at the blocks whose time span
+// meets their range and, where the reading pass noted a block's layout (the
+// tracks it holds, block_layouts.hpp), only at those that hold an asked
+// track; a count takes a block whose stated span lies within the range from
+// its layout without decoding it, and a copy decodes each block once while
+// the ChunkLru keeps it (the times of a block of one instant not at all).
 #pragma once
 
 #include <cstdint>
@@ -84,7 +91,8 @@ class SingleReplay final : public Replay {
   // A stream too short for the header gives the absent value.
   Result<std::optional<StreamHeader>> header() override;
   std::optional<DescriptorInfo> descriptor_info(TrackHandle handle) const override;
-  // Array records that lie wholly inside the range count without loading.
+  // Array records, and blocks with a known layout, that lie wholly inside
+  // the range count without loading.
   Result<uint32_t> count_in_range(std::span<const TrackHandle> handles, TimeRange range) override;
   // Samples come grouped: those of array records handle by handle (in the
   // order given) and record by record, then those of compressed blocks in
@@ -105,6 +113,10 @@ class SingleReplay final : public Replay {
   Status read_incremental(ItemHandler* handler) override;
 
   const Inventory& inventory() const { return inventory_; }
+  // How many times a query has read a compressed block's arrays from the
+  // source (a block held in the ChunkLru with what the query needs counts
+  // nothing).
+  uint64_t blocks_decoded() const { return blocks_decoded_; }
   const ChunkLru& chunk_cache() const { return chunk_lru_; }
   // Whether a replay over a complete source has reached its end.
   bool finished() const { return finished_; }
@@ -137,6 +149,12 @@ class SingleReplay final : public Replay {
 
   // The decoded record from the ChunkLru, loaded and inserted on a miss.
   Result<const DecodedChunk*> decoded_chunk(const ChunkEntry& entry);
+  // Which arrays of a block a query needs: its times alone, with its keys,
+  // with its data, all three, or its data alone (a block of one instant).
+  enum class BlockArrays { Times, Keys, Data, All, DataAlone };
+  // Block `index` of the inventory from the ChunkLru, with at least the
+  // arrays named decoded (each loaded only once while the entry stays).
+  Result<const DecodedChunk*> decoded_block(size_t index, BlockArrays arrays);
 
   // Declared first: the source of a network replay reads its buffer.
   std::unique_ptr<Receiver> receiver_;
@@ -152,6 +170,8 @@ class SingleReplay final : public Replay {
   BufferPool<uint8_t> byte_pool_;
   // The arrays a reading pass decompresses each array record and block into.
   ReadScratch scratch_;
+  std::vector<BlockRun> runs_;  // of the block being read
+  uint64_t blocks_decoded_ = 0;
   ChunkLru chunk_lru_{kChunkLruCapacity, kChunkLruBytes};
 };
 

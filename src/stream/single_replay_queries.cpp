@@ -85,14 +85,65 @@ Result<uint32_t> SingleReplay::count_in_range(std::span<const TrackHandle> handl
   const std::span<const BlockEntry> blocks = inventory_range(inventory_, range);
   if (handles.empty() || blocks.empty()) return count;
   const HandleSet wanted(handles);
-  for (const BlockEntry& block : blocks) {
-    const std::vector<TrackHandle> keys = TAMSIL_TRY(block.load_keys(*source_, byte_pool_));
-    const std::vector<int64_t> times = TAMSIL_TRY(block.load_times(*source_, byte_pool_));
-    for (size_t i = 0; i < keys.size(); ++i) {
-      count += wanted.contains(keys[i]) && range.contains(times[i]) ? 1 : 0;
+  const size_t first = static_cast<size_t>(blocks.data() - inventory_.blocks().data());
+  for (size_t index = first; index < first + blocks.size(); ++index) {
+    const std::optional<std::span<const BlockRun>> runs = inventory_.block_layouts().runs_of(index);
+    if (!runs) {
+      const DecodedChunk* decoded = TAMSIL_TRY(decoded_block(index, BlockArrays::Keys));
+      for (size_t i = 0; i < decoded->keys.size(); ++i) {
+        count += wanted.contains(decoded->keys[i]) && range.contains(decoded->times[i]) ? 1 : 0;
+      }
+      continue;
+    }
+    uint32_t held = 0;  // the block's samples of the wanted tracks
+    for (const BlockRun& run : *runs) held += wanted.contains(run.handle) ? run.count : 0;
+    if (held == 0) continue;
+    const BlockHeader& header = blocks[index - first].header;
+    if (range.start <= header.min_time && header.max_time <= range.end) {
+      count += held;  // every time lies within the stated span, so within the range
+      continue;
+    }
+    const DecodedChunk* decoded = TAMSIL_TRY(decoded_block(index, BlockArrays::Times));
+    size_t i = 0;
+    for (const BlockRun& run : *runs) {
+      if (wanted.contains(run.handle)) {
+        for (size_t j = i; j < i + run.count; ++j)
+          count += range.contains(decoded->times[j]) ? 1 : 0;
+      }
+      i += run.count;
     }
   }
   return count;
+}
+
+Result<const DecodedChunk*> SingleReplay::decoded_block(size_t index, BlockArrays arrays) {
+  const BlockEntry& block = inventory_.blocks()[index];
+  const ChunkKey key{TrackHandle{}, block.keys_offset};
+  const bool keys = arrays == BlockArrays::Keys || arrays == BlockArrays::All;
+  const bool times = arrays != BlockArrays::DataAlone;
+  const bool data = arrays != BlockArrays::Keys && arrays != BlockArrays::Times;
+  const DecodedChunk* held = chunk_lru_.find(key);
+  if (held != nullptr && (held->has_keys || !keys) && (held->has_times || !times) &&
+      (held->has_data || !data)) {
+    return held;
+  }
+  // What is there already stays; the rest is read in the order keys, times,
+  // data.
+  DecodedChunk decoded = held != nullptr ? *held : DecodedChunk{};
+  ++blocks_decoded_;
+  if (keys && !decoded.has_keys) {
+    decoded.keys = TAMSIL_TRY(block.load_keys(*source_, byte_pool_));
+    decoded.has_keys = true;
+  }
+  if (times && !decoded.has_times) {
+    decoded.times = TAMSIL_TRY(block.load_times(*source_, byte_pool_));
+    decoded.has_times = true;
+  }
+  if (data && !decoded.has_data) {
+    decoded.data = TAMSIL_TRY(block.load_data(*source_, byte_pool_));
+    decoded.has_data = true;
+  }
+  return &chunk_lru_.insert(key, std::move(decoded));
 }
 
 Result<const DecodedChunk*> SingleReplay::decoded_chunk(const ChunkEntry& entry) {
@@ -141,22 +192,60 @@ Result<uint64_t> SingleReplay::query_range(std::span<const TrackHandle> handles,
   }
 
   const HandleSet wanted(handles);
-  for (const BlockEntry& block : inventory_range(inventory_, range)) {
+  const std::span<const BlockEntry> blocks = inventory_range(inventory_, range);
+  const size_t first = static_cast<size_t>(blocks.data() - inventory_.blocks().data());
+  for (size_t index = first; index < first + blocks.size(); ++index) {
     if (written == capacity) return uint64_t{written};
-    const std::vector<TrackHandle> keys = TAMSIL_TRY(block.load_keys(*source_, byte_pool_));
-    const std::vector<int64_t> times = TAMSIL_TRY(block.load_times(*source_, byte_pool_));
-    const std::vector<uint8_t> data = TAMSIL_TRY(block.load_data(*source_, byte_pool_));
-    uint64_t offset = 0;  // of the current sample's bytes; never beyond data.size()
-    for (size_t i = 0; i < keys.size(); ++i) {
-      const uint64_t own = keys[i].size_of;
-      if (own > data.size() - offset) return Error::message(std::string(kRecordingCorrupt));
-      if (wanted.contains(keys[i]) && range.contains(times[i])) {
+    const std::optional<std::span<const BlockRun>> runs = inventory_.block_layouts().runs_of(index);
+    if (!runs) {
+      const DecodedChunk* decoded = TAMSIL_TRY(decoded_block(index, BlockArrays::All));
+      const std::vector<TrackHandle>& keys = decoded->keys;
+      const std::vector<int64_t>& times = decoded->times;
+      const std::vector<uint8_t>& data = decoded->data;
+      uint64_t offset = 0;  // of the current sample's bytes; never beyond data.size()
+      for (size_t i = 0; i < keys.size(); ++i) {
+        const uint64_t own = keys[i].size_of;
+        if (own > data.size() - offset) return Error::message(std::string(kRecordingCorrupt));
+        if (wanted.contains(keys[i]) && range.contains(times[i])) {
+          if (written == capacity) return uint64_t{written};
+          TAMSIL_CHECK(size_of <= data.size() - offset,
+                       "query_range over tracks of different element sizes");
+          put(keys[i], times[i], data.data() + offset);
+        }
+        offset += own;
+      }
+      continue;
+    }
+    // The layout says where each run lies; the runs were found to fit the
+    // block's data when it was read.
+    const bool holds_wanted = std::any_of(runs->begin(), runs->end(), [&](const BlockRun& run) {
+      return wanted.contains(run.handle);
+    });
+    if (!holds_wanted) continue;
+    // A block whose stated span is one instant (a live recording's frame)
+    // holds only samples of that time: its times need no decoding.
+    const BlockHeader& header = blocks[index - first].header;
+    const bool one_instant = header.min_time == header.max_time;
+    const DecodedChunk* decoded =
+        TAMSIL_TRY(decoded_block(index, one_instant ? BlockArrays::DataAlone : BlockArrays::Data));
+    const std::vector<uint8_t>& data = decoded->data;
+    uint64_t offset = 0;
+    size_t i = 0;
+    for (const BlockRun& run : *runs) {
+      const uint64_t own = run.handle.size_of;
+      if (!wanted.contains(run.handle)) {
+        offset += own * run.count;
+        i += run.count;
+        continue;
+      }
+      for (uint32_t j = 0; j < run.count; ++j, ++i, offset += own) {
+        const int64_t time = one_instant ? header.min_time : decoded->times[i];
+        if (!range.contains(time)) continue;
         if (written == capacity) return uint64_t{written};
         TAMSIL_CHECK(size_of <= data.size() - offset,
                      "query_range over tracks of different element sizes");
-        put(keys[i], times[i], data.data() + offset);
+        put(run.handle, time, data.data() + offset);
       }
-      offset += own;
     }
   }
   return uint64_t{written};

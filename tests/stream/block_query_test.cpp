@@ -1,0 +1,180 @@
+// Queries over compressed blocks read by a reading pass that handed their
+// items on: they look only at the blocks of the range that hold the asked
+// tracks, take the samples of a block that lies within the range from its
+// layout, and decode each block once while the ChunkLru holds it (counted by
+// SingleReplay::blocks_decoded, not timed). Their answers are the same as
+// those of a replay that read only the headers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "stream/endian.hpp"
+#include "stream/single_replay.hpp"
+#include "stream/support/recording.hpp"
+
+namespace tamsil {
+namespace {
+
+using testing::RecordingBuilder;
+using testing::TestSource;
+
+const TrackHandle kA = make_handle(1, 4);
+const TrackHandle kB = make_handle(2, 8);
+
+// The element of track `handle` at `time`: its bytes name both.
+std::vector<uint8_t> element(TrackHandle handle, int64_t time) {
+  std::vector<uint8_t> bytes(handle.size_of, 0);
+  store_le(bytes.data(), static_cast<uint32_t>(handle.id * 100000 + time));
+  return bytes;
+}
+
+struct Sample {
+  TrackHandle handle;
+  int64_t time;
+};
+
+// One block of the samples, in order.
+void add_block(RecordingBuilder& builder, const std::vector<Sample>& samples) {
+  std::vector<TrackHandle> keys;
+  std::vector<int64_t> times;
+  std::vector<uint8_t> data;
+  for (const Sample& s : samples) {
+    keys.push_back(s.handle);
+    times.push_back(s.time);
+    const auto bytes = element(s.handle, s.time);
+    data.insert(data.end(), bytes.begin(), bytes.end());
+  }
+  builder.block(keys, times, data);
+}
+
+// Blocks 0..19, one instant each (time 10 b): A in every block, B in blocks
+// 0..9 only (after A, and twice in block 3); then one block spread over
+// times 200..209, with A at even and B at odd times.
+RecordingBuilder recording() {
+  RecordingBuilder builder;
+  builder.descriptors({testing::description("t", "a", 1, 4), testing::description("t", "b", 2, 8)});
+  for (int64_t b = 0; b < 20; ++b) {
+    std::vector<Sample> samples{{kA, 10 * b}};
+    if (b < 10) samples.push_back({kB, 10 * b});
+    if (b == 3) samples.push_back({kB, 10 * b});
+    add_block(builder, samples);
+  }
+  std::vector<Sample> spread;
+  for (int64_t t = 200; t < 210; ++t) spread.push_back({t % 2 == 0 ? kA : kB, t});
+  add_block(builder, spread);
+  builder.end();
+  return builder;
+}
+
+std::unique_ptr<SingleReplay> replay_of(const RecordingBuilder& builder, bool with_handler) {
+  auto replay = SingleReplay::from_source(std::make_unique<TestSource>(builder.bytes())).value();
+  FunctionHandler accept_all([](const ReplayItem&) { return ok_status(); });
+  EXPECT_TRUE(replay->read_incremental(with_handler ? &accept_all : nullptr).ok());
+  return replay;
+}
+
+struct Found {
+  std::vector<TrackHandle> handles;
+  std::vector<int64_t> times;
+  std::vector<uint8_t> bytes;
+};
+
+Found copy(SingleReplay& replay, std::vector<TrackHandle> handles, TimeRange range,
+           size_t room = 64) {
+  const size_t size_of = handles.front().size_of;
+  Found out{std::vector<TrackHandle>(room), std::vector<int64_t>(room),
+            std::vector<uint8_t>(room * size_of)};
+  const uint64_t written =
+      replay.query_range(handles, range, out.handles, out.times, out.bytes).value();
+  out.handles.resize(written);
+  out.times.resize(written);
+  out.bytes.resize(written * size_of);
+  return out;
+}
+
+constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+
+struct Case {
+  const char* what;
+  std::vector<TrackHandle> handles;
+  TimeRange range;
+  uint32_t count;
+  uint64_t counting_decodes;  // blocks a count reads from the stream
+  uint64_t copying_decodes;   // blocks the first copy reads
+};
+
+const Case kCases[] = {
+    {"A over whole blocks", {kA}, {50, 99}, 5, 0, 5},
+    {"B where only some blocks hold it", {kB}, {0, 199}, 11, 0, 10},
+    {"B where no block holds it", {kB}, {100, 199}, 0, 0, 0},
+    {"both tracks", {kA, kB}, {20, 40}, 7, 0, 3},
+    {"the spread block, in part", {kA}, {203, 206}, 2, 1, 1},
+    {"the spread block, whole", {kB}, {200, 209}, 5, 0, 1},
+    {"everything", {kA, kB}, {kMin, kMax}, 41, 0, 21},
+    {"an empty range", {kA}, {30, 20}, 0, 0, 0},
+};
+
+TEST(BlockQueryTest, QueriesReadOnlyTheBlocksThatHoldTheTracksInTheRange) {
+  const RecordingBuilder builder = recording();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const auto replay = replay_of(builder, true);
+    EXPECT_EQ(replay->count_in_range(c.handles, c.range).value(), c.count);
+    EXPECT_EQ(replay->blocks_decoded(), c.counting_decodes);
+    const uint64_t before = replay->blocks_decoded();
+    const Found found = copy(*replay, c.handles, c.range);
+    EXPECT_EQ(found.times.size(), c.count);
+    EXPECT_EQ(replay->blocks_decoded() - before, c.copying_decodes);
+    // Held in the ChunkLru: the same copy again reads nothing.
+    const uint64_t again = replay->blocks_decoded();
+    EXPECT_EQ(copy(*replay, c.handles, c.range).times, found.times);
+    EXPECT_EQ(replay->blocks_decoded(), again);
+  }
+}
+
+// What the layouts answer is what the keys themselves answer: the same
+// samples, in the same order, with the same bytes, also when the output is
+// full early.
+TEST(BlockQueryTest, AnswersAreThoseOfAReplayThatReadOnlyTheHeaders) {
+  const RecordingBuilder builder = recording();
+  const auto indexed = replay_of(builder, true);
+  const auto headers_only = replay_of(builder, false);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(indexed->count_in_range(c.handles, c.range).value(),
+              headers_only->count_in_range(c.handles, c.range).value());
+    for (size_t room : {size_t{64}, size_t{3}, size_t{1}}) {
+      const Found a = copy(*indexed, c.handles, c.range, room);
+      const Found b = copy(*headers_only, c.handles, c.range, room);
+      EXPECT_EQ(a.handles, b.handles) << room;
+      EXPECT_EQ(a.times, b.times) << room;
+      EXPECT_EQ(a.bytes, b.bytes) << room;
+    }
+  }
+}
+
+// A block whose header states a span its times leave is not taken whole by
+// a count: its samples are counted one by one, as without a layout.
+TEST(BlockQueryTest, ABlockWhoseStatedSpanItsTimesLeaveIsCountedSampleBySample) {
+  RecordingBuilder builder;
+  builder.descriptors({testing::description("t", "a", 1, 4)});
+  add_block(builder, {{kA, 10}, {kA, 20}, {kA, 30}});
+  builder.end();
+  std::vector<uint8_t> bytes = builder.bytes();
+  // The block header's smallest time, 10, becomes 15: the sample at 10 is
+  // outside the span the header states.
+  const size_t header = builder.records()[1].start + 5;
+  store_le(bytes.data() + header, int64_t{15});
+  auto replay = SingleReplay::from_source(std::make_unique<TestSource>(bytes)).value();
+  FunctionHandler accept_all([](const ReplayItem&) { return ok_status(); });
+  ASSERT_TRUE(replay->read_incremental(&accept_all).ok());
+  const TrackHandle handles[] = {kA};
+  EXPECT_EQ(replay->count_in_range(handles, TimeRange{12, 30}).value(), 2u);
+  EXPECT_EQ(replay->blocks_decoded(), 1u) << "the keys and times were read";
+}
+
+}  // namespace
+}  // namespace tamsil
