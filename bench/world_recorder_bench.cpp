@@ -10,11 +10,10 @@
 #include <snappy.h>
 
 #include <chrono>
-#include <cmath>
-#include <random>
 #include <vector>
 
 #include "core/world_recorder.hpp"
+#include "gaze_walk.hpp"
 #include "stream/endian.hpp"
 
 namespace tamsil {
@@ -41,21 +40,8 @@ class InMemorySink final : public ByteSink {
   std::vector<uint8_t>& bytes_;
 };
 
-// One flush's worth of gaze: a ray that wanders slowly, as an eye does.
-std::vector<CombinedGaze> gaze_chunk() {
-  std::mt19937 random(7);
-  std::normal_distribution<float> jitter(0.0f, 0.002f);
-  std::vector<CombinedGaze> out(kFlushEvery);
-  float yaw = 0.0f;
-  float pitch = 0.0f;
-  for (CombinedGaze& g : out) {
-    yaw += jitter(random);
-    pitch += jitter(random);
-    g.gaze.origin = {0.032f, 0.0f, 0.0f};
-    g.gaze.direction = {std::sin(yaw), std::sin(pitch), std::cos(yaw) * std::cos(pitch)};
-  }
-  return out;
-}
+// One flush's worth of gaze.
+std::vector<CombinedGaze> gaze_chunk() { return bench::wandering_gaze(kFlushEvery); }
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -1,29 +1,15 @@
 #include "gaze_series.hpp"
 
-#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <random>
 
+#include "../gaze_walk.hpp"
 #include "measure.hpp"
 
 namespace tamsil::bench {
 
-std::vector<CombinedGaze> gaze_chunk() {
-  std::mt19937 random(7);
-  std::normal_distribution<float> jitter(0.0f, 0.002f);
-  std::vector<CombinedGaze> out(kFlushEvery);
-  float yaw = 0.0f;
-  float pitch = 0.0f;
-  for (CombinedGaze& g : out) {
-    yaw += jitter(random);
-    pitch += jitter(random);
-    g.gaze.origin = {0.032f, 0.0f, 0.0f};
-    g.gaze.direction = {std::sin(yaw), std::sin(pitch), std::cos(yaw) * std::cos(pitch)};
-  }
-  return out;
-}
+std::vector<CombinedGaze> gaze_chunk() { return wandering_gaze(kFlushEvery); }
 
 double record_gaze_file(const std::string& path, size_t samples,
                         const std::vector<CombinedGaze>& chunk) {
