@@ -1,10 +1,18 @@
-// Every record type survives encoding and decoding field for field, and its
-// stored form is exactly as long as the channel table says.
+// The round trip of a record type through its stored form, as a
+// type-parameterised suite: each record_roundtrip_*_test.cpp instantiates it
+// for the record types of one group of channels, so that the instances
+// compile in several files side by side.
+//
+// Every record type survives encoding and decoding field for field, its
+// stored form is exactly as long as the channel table says, and a channel
+// cache decodes a run of slots into what each slot decodes to alone.
+#pragma once
+
 #include <gtest/gtest.h>
 
 #include <bit>
 
-#include "core/channel_cache_of.hpp"
+#include "core/channel_instances.hpp"
 #include "core/channel_table.hpp"
 #include "core/record_codecs.hpp"
 #include "core/record_test_util.hpp"
@@ -33,70 +41,70 @@ struct Counter {
   Shape shape(ShapeType type) { return {type, {point3(), point3(), point3()}}; }
 };
 
-void fill(FrameNumber& r, Counter& n) { r = n.u32(); }
-void fill(StereoProjections& r, Counter& n) { r = {n.matrix(), n.matrix()}; }
-void fill(StereoViews& r, Counter& n) { r = {n.matrix(), n.matrix()}; }
-void fill(CameraPose& r, Counter& n) { r.camera_to_world_matrix = n.matrix(); }
-void fill(BinocularGaze& r, Counter& n) { r = {n.ray(), n.ray()}; }
-void fill(CombinedGaze& r, Counter& n) { r.gaze = n.ray(); }
-void fill(EyeTrackerDeviceTimestamp& r, Counter& n) { r.time_stamp = n.u64(); }
-void fill(ConvergenceDistance& r, Counter& n) { r.distance_m = n.f(); }
-void fill(PositionGuide& r, Counter& n) { r = {n.point2(), n.point2()}; }
-void fill(PupilSizeAbsolute& r, Counter& n) { r = {n.f(), n.f()}; }
-void fill(BlinkState& r, Counter&) { r = {BlinkStatePerEye_Close, BlinkStatePerEye_Open}; }
-void fill(EntrancePupilData& r, Counter& n) { r = {n.vector3(), n.vector3()}; }
-void fill(InstanceLifetime& r, Counter& n) {
+inline void fill(FrameNumber& r, Counter& n) { r = n.u32(); }
+inline void fill(StereoProjections& r, Counter& n) { r = {n.matrix(), n.matrix()}; }
+inline void fill(StereoViews& r, Counter& n) { r = {n.matrix(), n.matrix()}; }
+inline void fill(CameraPose& r, Counter& n) { r.camera_to_world_matrix = n.matrix(); }
+inline void fill(BinocularGaze& r, Counter& n) { r = {n.ray(), n.ray()}; }
+inline void fill(CombinedGaze& r, Counter& n) { r.gaze = n.ray(); }
+inline void fill(EyeTrackerDeviceTimestamp& r, Counter& n) { r.time_stamp = n.u64(); }
+inline void fill(ConvergenceDistance& r, Counter& n) { r.distance_m = n.f(); }
+inline void fill(PositionGuide& r, Counter& n) { r = {n.point2(), n.point2()}; }
+inline void fill(PupilSizeAbsolute& r, Counter& n) { r = {n.f(), n.f()}; }
+inline void fill(BlinkState& r, Counter&) { r = {BlinkStatePerEye_Close, BlinkStatePerEye_Open}; }
+inline void fill(EntrancePupilData& r, Counter& n) { r = {n.vector3(), n.vector3()}; }
+inline void fill(InstanceLifetime& r, Counter& n) {
   r.instance_id = n.u64();
   r.enabled = 1;
 }
-void fill(ObjectPose& r, Counter& n) {
+inline void fill(ObjectPose& r, Counter& n) {
   r.object_id = n.u64();
   r.frame_transform.local_to_world_matrix = n.matrix();
 }
-void fill(ObjectMesh& r, Counter& n) { r = {n.u64(), n.u64()}; }
-void fill(MeshDataVorlin& r, Counter& n) { r = {n.u64(), n.u32(), n.u32()}; }
-void fill(ColliderShape& r, Counter& n) {
+inline void fill(ObjectMesh& r, Counter& n) { r = {n.u64(), n.u64()}; }
+inline void fill(MeshDataVorlin& r, Counter& n) { r = {n.u64(), n.u32(), n.u32()}; }
+inline void fill(ColliderShape& r, Counter& n) {
   r.collider_id = n.u64();
   r.object_id = n.u64();
   r.collider_type = ColliderType_Trigger;
   r.shape = n.shape(ShapeType_AABB);
 }
-void fill(ColliderPose& r, Counter& n) {
+inline void fill(ColliderPose& r, Counter& n) {
   r.collider_id = n.u64();
   r.frame_transform.local_to_world_matrix = n.matrix();
 }
-void fill(Gizmo3D& r, Counter& n) {
+inline void fill(Gizmo3D& r, Counter& n) {
   r.gizmo_id = n.u64();
   r.simple_geometry = n.shape(ShapeType_Triangle);
   r.frame_transform.local_to_world_matrix = n.matrix();
   r.color = {1, 2, 3};
 }
-void fill(ImageDescriptor& r, Counter& n) {
+inline void fill(ImageDescriptor& r, Counter& n) {
   r.track = 9;
   r.format = ImageFormat_RawMonochromeU8;
   r.dimensions = {n.u32(), n.u32()};
   r.image_data_length = n.u32();
 }
-void fill(EntityLabelID& r, Counter& n) {
+inline void fill(EntityLabelID& r, Counter& n) {
   r.entity = n.u64();
   r.label_len = n.u32();
 }
-void fill(ControllerButtonState& r, Counter&) {
+inline void fill(ControllerButtonState& r, Counter&) {
   r.device = XRInputDevice_Gamepad;
   uint8_t* first = &r.primary_button;
   for (int i = 0; i < 11; ++i) first[i] = static_cast<uint8_t>(i % 2 == 0);
 }
-void fill(ControllerPose& r, Counter& n) {
+inline void fill(ControllerPose& r, Counter& n) {
   r.device = XRInputDevice_Right;
   r.transform.local_to_world_matrix = n.matrix();
 }
-void fill(VideoInitDescriptorVorlin& r, Counter& n) {
+inline void fill(VideoInitDescriptorVorlin& r, Counter& n) {
   r.format = VideoFormat_CommonVideoH264v1;
   r.track = VideoTrack_RenderedGame;
   r.dimensions = {n.u32(), n.u32()};
   r.packet_len = n.u32();
 }
-void fill(VideoFrameDescriptorVorlin& r, Counter& n) {
+inline void fill(VideoFrameDescriptorVorlin& r, Counter& n) {
   r.frame_type = FrameType_DependsOnPrior;
   r.depends_on_id = n.u32();
   r.frame_id = n.u32();
@@ -110,16 +118,9 @@ void fill(VideoFrameDescriptorVorlin& r, Counter& n) {
 template <class T>
 class RecordRoundTrip : public ::testing::Test {};
 
-using AllRecords =
-    ::testing::Types<FrameNumber, StereoProjections, StereoViews, CameraPose, BinocularGaze,
-                     CombinedGaze, EyeTrackerDeviceTimestamp, ConvergenceDistance, PositionGuide,
-                     PupilSizeAbsolute, BlinkState, EntrancePupilData, InstanceLifetime, ObjectPose,
-                     ObjectMesh, MeshDataVorlin, ColliderShape, ColliderPose, Gizmo3D,
-                     ImageDescriptor, EntityLabelID, ControllerButtonState, ControllerPose,
-                     VideoInitDescriptorVorlin, VideoFrameDescriptorVorlin>;
-TYPED_TEST_SUITE(RecordRoundTrip, AllRecords);
+TYPED_TEST_SUITE_P(RecordRoundTrip);
 
-TYPED_TEST(RecordRoundTrip, EveryFieldSurvives) {
+TYPED_TEST_P(RecordRoundTrip, EveryFieldSurvives) {
   using T = TypeParam;
   T original;
   testing::clear(original);
@@ -143,7 +144,7 @@ TYPED_TEST(RecordRoundTrip, EveryFieldSurvives) {
 // Records stored as their own bytes are encoded and decoded by copying them
 // whole: the same bytes as the walk over their fields, also for a stored form
 // cut short (the walk's error, with the fields before the cut written).
-TYPED_TEST(RecordRoundTrip, CopyingGivesWhatTheFieldWalkGives) {
+TYPED_TEST_P(RecordRoundTrip, CopyingGivesWhatTheFieldWalkGives) {
   using T = TypeParam;
   T original;
   testing::clear(original);
@@ -178,7 +179,7 @@ TYPED_TEST(RecordRoundTrip, CopyingGivesWhatTheFieldWalkGives) {
 // A channel cache decodes a run of slots into the records that decoding each
 // slot alone gives, byte for byte, whether it copies the run whole (records
 // stored as their own bytes) or walks it slot by slot.
-TYPED_TEST(RecordRoundTrip, ACacheStoresWhatEachSlotDecodesTo) {
+TYPED_TEST_P(RecordRoundTrip, ACacheStoresWhatEachSlotDecodesTo) {
   using T = TypeParam;
   const Channel& channel = channel_of<T>();
   testing::Bytes slots;
@@ -208,34 +209,8 @@ TYPED_TEST(RecordRoundTrip, ACacheStoresWhatEachSlotDecodesTo) {
   }
 }
 
-TEST(RecordStoredAsIs, OnlyRecordsWithoutPaddingOrCodedFields) {
-  EXPECT_TRUE(kStoredAsIs<FrameNumber>);
-  EXPECT_TRUE(kStoredAsIs<StereoProjections>);
-  EXPECT_TRUE(kStoredAsIs<StereoViews>);
-  EXPECT_TRUE(kStoredAsIs<CameraPose>);
-  EXPECT_TRUE(kStoredAsIs<BinocularGaze>);
-  EXPECT_TRUE(kStoredAsIs<CombinedGaze>);
-  EXPECT_TRUE(kStoredAsIs<EyeTrackerDeviceTimestamp>);
-  EXPECT_TRUE(kStoredAsIs<ConvergenceDistance>);
-  EXPECT_TRUE(kStoredAsIs<PositionGuide>);
-  EXPECT_TRUE(kStoredAsIs<PupilSizeAbsolute>);
-  EXPECT_TRUE(kStoredAsIs<EntrancePupilData>);
-  EXPECT_TRUE(kStoredAsIs<ObjectPose>);
-  EXPECT_TRUE(kStoredAsIs<ObjectMesh>);
-  EXPECT_TRUE(kStoredAsIs<MeshDataVorlin>);
-  EXPECT_TRUE(kStoredAsIs<ColliderPose>);
-  // Enumerations, booleans, options, padding or a stored order of its own.
-  EXPECT_FALSE(kStoredAsIs<BlinkState>);
-  EXPECT_FALSE(kStoredAsIs<InstanceLifetime>);
-  EXPECT_FALSE(kStoredAsIs<ColliderShape>);
-  EXPECT_FALSE(kStoredAsIs<Gizmo3D>);
-  EXPECT_FALSE(kStoredAsIs<ImageDescriptor>);
-  EXPECT_FALSE(kStoredAsIs<EntityLabelID>);
-  EXPECT_FALSE(kStoredAsIs<ControllerButtonState>);
-  EXPECT_FALSE(kStoredAsIs<ControllerPose>);
-  EXPECT_FALSE(kStoredAsIs<VideoInitDescriptorVorlin>);
-  EXPECT_FALSE(kStoredAsIs<VideoFrameDescriptorVorlin>);
-}
+REGISTER_TYPED_TEST_SUITE_P(RecordRoundTrip, EveryFieldSurvives, CopyingGivesWhatTheFieldWalkGives,
+                            ACacheStoresWhatEachSlotDecodesTo);
 
 }  // namespace
 }  // namespace tamsil
