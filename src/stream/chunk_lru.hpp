@@ -1,8 +1,10 @@
-// ChunkLru: the decoded array records and compressed blocks of a single
-// replay's range queries, kept so that repeated queries over the same records
-// decode each one once, within one bound for both. An array record is named
-// by its track and the stream offset of its times, a block by the offset of
-// its keys (the record's offsets differ, so the two never meet).
+// ChunkLru: the decoded array records, compressed blocks and slices of blocks
+// of a single replay's range queries, kept so that repeated queries over the
+// same records decode each one once, within one bound for all. An array
+// record is named by its track and the stream offset of its times, a block by
+// the offset of its keys, a track's slice of blocks by the track and the keys'
+// offset of the first block (the records' offsets differ, and a block's name
+// has the zero handle, so no two names meet).
 #pragma once
 
 #include <cstddef>
@@ -32,23 +34,33 @@ struct ChunkKeyHash {
   }
 };
 
-// A decoded array record, or the arrays of a compressed block decoded so far
+// A decoded array record; the arrays of a compressed block decoded so far
 // (named by its keys' offset, with the zero handle): a block's keys are
-// decoded only when its layout is not known, and its data only for copies.
+// decoded only when its layout is not known, and its data only for copies;
+// or one track's slice of a run of blocks (named by that track and the keys'
+// offset of the run's first block): the track's samples of those blocks of
+// the run that a copy has taken, each block's samples together, and where
+// each block's begin.
 struct DecodedChunk {
   std::vector<int64_t> times;
   std::vector<uint8_t> data;  // times.size() * size_of bytes
   std::vector<TrackHandle> keys{};
+  // Slices: per block of the run, the index in `times` of its first sample,
+  // or kNotSliced.
+  std::vector<uint32_t> block_first{};
   bool has_times = false;  // blocks: which arrays are decoded
   bool has_data = false;
   bool has_keys = false;
 };
 
+inline constexpr uint32_t kNotSliced = UINT32_MAX;
+
 // The bytes a decoded record holds.
 struct DecodedChunkBytes {
   uint64_t operator()(const DecodedChunk& chunk) const {
     return uint64_t{chunk.times.size()} * sizeof(int64_t) + chunk.data.size() +
-           uint64_t{chunk.keys.size()} * sizeof(TrackHandle);
+           uint64_t{chunk.keys.size()} * sizeof(TrackHandle) +
+           uint64_t{chunk.block_first.size()} * sizeof(uint32_t);
   }
 };
 

@@ -6,7 +6,8 @@
 // it alone weighs more.
 //
 // find() marks its entry as the most recently used; insert() adds (or
-// replaces) an entry as the most recently used. A pointer or reference to a
+// replaces) an entry as the most recently used, and modify() changes one in
+// place as the most recently used. A pointer or reference to a
 // value stays valid until that entry is dropped: never keep one across an
 // insert, which may drop it. The map owns its keys and values and serves one
 // thread at a time.
@@ -49,6 +50,27 @@ class LruMap {
     if (found == index_.end()) return nullptr;
     entries_.splice(entries_.begin(), entries_, found->second);
     return &found->second->second;
+  }
+
+  // Changes the value of `key` in place through change(V&) and weighs it
+  // again: it becomes the most recently used entry, and older entries are
+  // dropped while the weights exceed the limit (never this one). Null when
+  // absent. Should change() throw, the value is weighed as it was left.
+  template <class Change>
+  V* modify(const K& key, Change&& change) {
+    V* held = find(key);
+    if (held == nullptr) return nullptr;
+    weight_ -= Weight{}(*held);
+    {
+      struct Reweigh {
+        LruMap& map;
+        const V& value;
+        ~Reweigh() { map.weight_ += Weight{}(value); }
+      } reweigh{*this, *held};
+      change(*held);
+    }
+    while (weight_ > weight_limit_ && entries_.size() > 1) drop_oldest();
+    return held;
   }
 
   // Whether `key` is held; its recency does not change.

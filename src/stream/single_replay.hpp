@@ -46,6 +46,10 @@
 // track; a count takes a block whose stated span lies within the range from
 // its layout without decoding it, and a copy decodes each block once while
 // the ChunkLru keeps it (the times of a block of one instant not at all).
+// A copy of one track keeps only that track's samples of the blocks it
+// decodes, in one slice per run of kSliceBlocks blocks, as long as a block
+// holds at most kSliceBlockBytes of the track's times and data; other copies
+// keep the blocks whole.
 #pragma once
 
 #include <cstdint>
@@ -156,6 +160,27 @@ class SingleReplay final : public Replay {
   // arrays named decoded (each loaded only once while the entry stays).
   Result<const DecodedChunk*> decoded_block(size_t index, BlockArrays arrays);
 
+  // Blocks per slice, and the most bytes of times and data of the track a
+  // block may hold to be sliced.
+  static constexpr size_t kSliceBlocks = 64;
+  static constexpr uint64_t kSliceBlockBytes = 16 << 10;
+  // The samples of one track in one block, in block order.
+  struct TrackSamples {
+    std::span<const int64_t> times;
+    std::span<const uint8_t> data;
+  };
+  // Where a query last found a slice: valid until the next ChunkLru insert.
+  struct SliceHint {
+    const DecodedChunk* slice = nullptr;
+    size_t run = 0;  // block index / kSliceBlocks
+  };
+  // The `held` samples of `handle` in block `index` (whose layout is `runs`)
+  // from the track's slice of its run of blocks; the block is decoded, and
+  // its samples added to the slice, when the slice lacks them. Valid until
+  // the next ChunkLru insert.
+  Result<TrackSamples> sliced_block(const TrackHandle& handle, size_t index,
+                                    std::span<const BlockRun> runs, uint32_t held, SliceHint& hint);
+
   // Declared first: the source of a network replay reads its buffer.
   std::unique_ptr<Receiver> receiver_;
   std::unique_ptr<ByteSource> source_;
@@ -171,6 +196,8 @@ class SingleReplay final : public Replay {
   // The arrays a reading pass decompresses each array record and block into.
   ReadScratch scratch_;
   std::vector<BlockRun> runs_;  // of the block being read
+  // The arrays a query decodes a block into when it keeps only a slice.
+  ReadScratch query_scratch_;
   uint64_t blocks_decoded_ = 0;
   ChunkLru chunk_lru_{kChunkLruCapacity, kChunkLruBytes};
 };

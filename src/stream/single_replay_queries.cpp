@@ -146,6 +146,84 @@ Result<const DecodedChunk*> SingleReplay::decoded_block(size_t index, BlockArray
   return &chunk_lru_.insert(key, std::move(decoded));
 }
 
+Result<SingleReplay::TrackSamples> SingleReplay::sliced_block(const TrackHandle& handle,
+                                                              size_t index,
+                                                              std::span<const BlockRun> runs,
+                                                              uint32_t held, SliceHint& hint) {
+  const std::span<const BlockEntry> blocks = inventory_.blocks();
+  const size_t run_of_blocks = index / kSliceBlocks;
+  const size_t slot = index % kSliceBlocks;
+  const ChunkKey key{handle, blocks[run_of_blocks * kSliceBlocks].keys_offset};
+  const size_t size_of = handle.size_of;
+  const auto samples_of = [&](const DecodedChunk& slice) {
+    const size_t at = slice.block_first[slot];
+    return TrackSamples{std::span<const int64_t>(slice.times).subspan(at, held),
+                        std::span<const uint8_t>(slice.data).subspan(at * size_of, held * size_of)};
+  };
+  if (hint.slice == nullptr || hint.run != run_of_blocks) {
+    hint = SliceHint{chunk_lru_.find(key), run_of_blocks};
+  }
+  if (hint.slice != nullptr && hint.slice->block_first[slot] != kNotSliced) {
+    return samples_of(*hint.slice);
+  }
+
+  // The block's arrays: from the ChunkLru when it holds the block whole, else
+  // decoded into the query's scratch. A block of one instant needs no times.
+  const BlockEntry& block = blocks[index];
+  const bool one_instant = block.header.min_time == block.header.max_time;
+  std::span<const int64_t> times;
+  std::span<const uint8_t> data;
+  const DecodedChunk* whole = chunk_lru_.find(ChunkKey{TrackHandle{}, block.keys_offset});
+  if (whole != nullptr && whole->has_data && (one_instant || whole->has_times)) {
+    times = whole->times;
+    data = whole->data;
+  } else {
+    ++blocks_decoded_;
+    if (!one_instant) {
+      TAMSIL_TRY(block.read_times(*source_, query_scratch_));
+      times = query_scratch_.times.span();
+    }
+    TAMSIL_TRY(block.read_data(*source_, query_scratch_));
+    data = query_scratch_.data.span();
+  }
+  // The track's samples, taken before the slice is stored (which may drop
+  // the whole block from the ChunkLru).
+  std::vector<int64_t> own_times;
+  std::vector<uint8_t> own_data;
+  own_times.reserve(held);
+  own_data.reserve(size_t{held} * size_of);
+  uint64_t offset = 0;  // never beyond data.size()
+  size_t i = 0;
+  for (const BlockRun& run : runs) {
+    const uint64_t bytes = uint64_t{run.handle.size_of} * run.count;
+    if (bytes > data.size() - offset || (!one_instant && run.count > times.size() - i)) {
+      return Error::message(std::string(kRecordingCorrupt));
+    }
+    if (run.handle == handle) {
+      for (uint32_t j = 0; j < run.count; ++j) {
+        own_times.push_back(one_instant ? block.header.min_time : times[i + j]);
+      }
+      own_data.insert(own_data.end(), data.begin() + offset, data.begin() + offset + bytes);
+    }
+    offset += bytes;
+    i += run.count;
+  }
+  TAMSIL_CHECK(own_times.size() == held, "block layout whose runs disagree with its count");
+
+  if (!chunk_lru_.contains(key)) {
+    DecodedChunk fresh;
+    fresh.block_first.assign(kSliceBlocks, kNotSliced);
+    chunk_lru_.insert(key, std::move(fresh));
+  }
+  const DecodedChunk* slice = chunk_lru_.modify(key, [&](DecodedChunk& grown) {
+    grown.block_first[slot] = static_cast<uint32_t>(grown.times.size());
+    grown.times.insert(grown.times.end(), own_times.begin(), own_times.end());
+    grown.data.insert(grown.data.end(), own_data.begin(), own_data.end());
+  });
+  hint = SliceHint{slice, run_of_blocks};
+  return samples_of(*slice);
+}
+
 Result<const DecodedChunk*> SingleReplay::decoded_chunk(const ChunkEntry& entry) {
   const ChunkKey key{entry.header.handle, entry.times_offset};
   if (const DecodedChunk* held = chunk_lru_.find(key)) return held;
@@ -194,11 +272,13 @@ Result<uint64_t> SingleReplay::query_range(std::span<const TrackHandle> handles,
   const HandleSet wanted(handles);
   const std::span<const BlockEntry> blocks = inventory_range(inventory_, range);
   const size_t first = static_cast<size_t>(blocks.data() - inventory_.blocks().data());
+  SliceHint hint;
   for (size_t index = first; index < first + blocks.size(); ++index) {
     if (written == capacity) return uint64_t{written};
     const std::optional<std::span<const BlockRun>> runs = inventory_.block_layouts().runs_of(index);
     if (!runs) {
       const DecodedChunk* decoded = TAMSIL_TRY(decoded_block(index, BlockArrays::All));
+      hint = SliceHint{};
       const std::vector<TrackHandle>& keys = decoded->keys;
       const std::vector<int64_t>& times = decoded->times;
       const std::vector<uint8_t>& data = decoded->data;
@@ -218,16 +298,26 @@ Result<uint64_t> SingleReplay::query_range(std::span<const TrackHandle> handles,
     }
     // The layout says where each run lies; the runs were found to fit the
     // block's data when it was read.
-    const bool holds_wanted = std::any_of(runs->begin(), runs->end(), [&](const BlockRun& run) {
-      return wanted.contains(run.handle);
-    });
-    if (!holds_wanted) continue;
+    uint32_t held = 0;  // the block's samples of the wanted tracks
+    for (const BlockRun& run : *runs) held += wanted.contains(run.handle) ? run.count : 0;
+    if (held == 0) continue;
+    if (handles.size() == 1 && uint64_t{held} * (size_of + sizeof(int64_t)) <= kSliceBlockBytes) {
+      const TrackSamples samples =
+          TAMSIL_TRY(sliced_block(handles.front(), index, *runs, held, hint));
+      for (size_t j = 0; j < samples.times.size(); ++j) {
+        if (!range.contains(samples.times[j])) continue;
+        if (written == capacity) return uint64_t{written};
+        put(handles.front(), samples.times[j], samples.data.data() + j * size_of);
+      }
+      continue;
+    }
     // A block whose stated span is one instant (a live recording's frame)
     // holds only samples of that time: its times need no decoding.
     const BlockHeader& header = blocks[index - first].header;
     const bool one_instant = header.min_time == header.max_time;
     const DecodedChunk* decoded =
         TAMSIL_TRY(decoded_block(index, one_instant ? BlockArrays::DataAlone : BlockArrays::Data));
+    hint = SliceHint{};
     const std::vector<uint8_t>& data = decoded->data;
     uint64_t offset = 0;
     size_t i = 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "stream/endian.hpp"
+#include "stream/memory_receiver.hpp"
 #include "stream/single_replay.hpp"
 #include "stream/support/recording.hpp"
 
@@ -22,6 +23,7 @@ using testing::TestSource;
 
 const TrackHandle kA = make_handle(1, 4);
 const TrackHandle kB = make_handle(2, 8);
+const TrackHandle kC = make_handle(3, 64);
 
 // The element of track `handle` at `time`: its bytes name both.
 std::vector<uint8_t> element(TrackHandle handle, int64_t time) {
@@ -174,6 +176,88 @@ TEST(BlockQueryTest, ABlockWhoseStatedSpanItsTimesLeaveIsCountedSampleBySample) 
   const TrackHandle handles[] = {kA};
   EXPECT_EQ(replay->count_in_range(handles, TimeRange{12, 30}).value(), 2u);
   EXPECT_EQ(replay->blocks_decoded(), 1u) << "the keys and times were read";
+}
+
+// `count` blocks of one instant each (time 10 b), each holding A, B and C.
+RecordingBuilder sampled_every_block(int64_t count) {
+  RecordingBuilder builder;
+  builder.descriptors({testing::description("t", "a", 1, 4), testing::description("t", "b", 2, 8),
+                       testing::description("t", "c", 3, 64)});
+  for (int64_t b = 0; b < count; ++b)
+    add_block(builder, {{kA, 10 * b}, {kB, 10 * b}, {kC, 10 * b}});
+  builder.end();
+  return builder;
+}
+
+// A copy of one track keeps that track's samples of the blocks it decodes
+// (in slices of 64 blocks), so a later copy of the track decodes only the
+// blocks of its range that no copy of it has taken, and takes a block held
+// whole from the ChunkLru.
+TEST(BlockQueryTest, CopiesOfOneTrackDecodeOnlyTheBlocksNotTakenBefore) {
+  const RecordingBuilder builder = sampled_every_block(100);
+  const auto replay = replay_of(builder, true);
+  const auto headers_only = replay_of(builder, false);
+  struct Step {
+    const char* what;
+    std::vector<TrackHandle> handles;
+    TimeRange range;
+    uint64_t decodes;
+  };
+  const Step steps[] = {
+      {"A over blocks 10..29", {kA}, {100, 299}, 20},
+      {"A over blocks 20..49, of which 30..49 are new", {kA}, {200, 499}, 20},
+      {"A over blocks 10..49 again", {kA}, {100, 499}, 0},
+      {"B over blocks 10..29: A's slice holds nothing of B", {kB}, {100, 299}, 20},
+      {"A and B over blocks 60..69, kept whole", {kA, kB}, {600, 699}, 10},
+      {"A over blocks 60..69, taken from the whole blocks", {kA}, {600, 699}, 0},
+      {"A over blocks 60..99, across two slices", {kA}, {600, 999}, 30},
+      {"A over blocks 60..99 again", {kA}, {600, 999}, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const uint64_t before = replay->blocks_decoded();
+    const Found found = copy(*replay, step.handles, step.range);
+    EXPECT_EQ(replay->blocks_decoded() - before, step.decodes);
+    const Found expected = copy(*headers_only, step.handles, step.range);
+    EXPECT_EQ(found.handles, expected.handles);
+    EXPECT_EQ(found.times, expected.times);
+    EXPECT_EQ(found.bytes, expected.bytes);
+  }
+}
+
+TEST(BlockQueryTest, ASliceHoldsTheSamplesOfItsTrackAlone) {
+  const RecordingBuilder builder = sampled_every_block(100);
+  const auto replay = replay_of(builder, true);
+  EXPECT_EQ(copy(*replay, {kA}, {kMin, kMax}, 128).times.size(), 100u);
+  EXPECT_EQ(replay->blocks_decoded(), 100u);
+  // 100 samples of 4 bytes and their times, and two slices' block indexes;
+  // the blocks whole would hold the 80 data bytes of each.
+  EXPECT_EQ(replay->chunk_cache().size(), 2u);
+  EXPECT_EQ(replay->chunk_cache().weight(), 100u * (4 + 8) + 2u * 64 * 4);
+}
+
+// Blocks that arrive after a copy are added to the slice they belong to when
+// a later copy asks for them.
+TEST(BlockQueryTest, ASliceTakesTheBlocksThatArriveLater) {
+  const RecordingBuilder builder = sampled_every_block(40);
+  auto receiver = std::make_unique<MemoryReceiver>();
+  MemoryReceiver* feed = receiver.get();
+  const auto replay = SingleReplay::from_receiver(std::move(receiver));
+  FunctionHandler accept_all([](const ReplayItem&) { return ok_status(); });
+  const std::span<const uint8_t> bytes = builder.bytes();
+  const size_t split = builder.records()[20].end;  // the descriptions and blocks 0..19
+  feed->deliver(bytes.first(split));
+  ASSERT_TRUE(replay->read_incremental(&accept_all).ok());
+  EXPECT_EQ(copy(*replay, {kA}, {kMin, kMax}).times.size(), 20u);
+  EXPECT_EQ(replay->blocks_decoded(), 20u);
+
+  feed->deliver(bytes.subspan(split));
+  ASSERT_TRUE(replay->read_incremental(&accept_all).ok());
+  const Found found = copy(*replay, {kA}, {kMin, kMax});
+  EXPECT_EQ(replay->blocks_decoded(), 40u) << "only the blocks that arrived are decoded";
+  const Found expected = copy(*replay_of(builder, false), {kA}, {kMin, kMax});
+  EXPECT_EQ(found.times, expected.times);
+  EXPECT_EQ(found.bytes, expected.bytes);
 }
 
 }  // namespace

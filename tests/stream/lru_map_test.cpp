@@ -89,6 +89,26 @@ TEST(LruMapTest, AWeightLimitDropsTheLeastRecentlyUsedUntilTheRestFits) {
   }
 }
 
+// A value changed in place is weighed anew and becomes the most recently
+// used: what it outgrows drops the oldest others, never itself.
+TEST(LruMapTest, AValueChangedInPlaceIsWeighedAnew) {
+  WeighedLru lru(100, 10);
+  lru.insert(1, "xxx");
+  lru.insert(2, "xxx");
+  lru.insert(3, "xx");
+  EXPECT_EQ(lru.modify(4, [](std::string&) { FAIL() << "changed an absent entry"; }), nullptr);
+  std::string* grown = lru.modify(1, [](std::string& value) { value += "xxxx"; });
+  ASSERT_NE(grown, nullptr);
+  EXPECT_EQ(*grown, "xxxxxxx");
+  EXPECT_FALSE(lru.contains(2)) << "the oldest other entry is dropped";
+  EXPECT_TRUE(lru.contains(3));
+  EXPECT_EQ(lru.weight(), 9u);
+  lru.modify(3, [](std::string& value) { value = std::string(20, 'x'); });
+  EXPECT_FALSE(lru.contains(1));
+  EXPECT_EQ(lru.size(), 1u);
+  EXPECT_EQ(lru.weight(), 20u) << "one heavier than the limit stays alone";
+}
+
 TEST(LruMapTest, NeedsRoom) {
   using IntLru = LruMap<int, int>;
   EXPECT_THROW(IntLru(0), InternalFault);
