@@ -116,6 +116,7 @@ Status ReaderCore::read_incremental(const ErrorReport& report) {
       if (!routed.ok()) note(std::move(routed).error());
       return ok_status();
     }
+    SampleRoom* room_for(TrackHandle handle) override { return core_.room_for(handle); }
     void skipped(const Error& damage) override { note(damage); }
     std::optional<Error>& first() { return first_; }
 
@@ -166,17 +167,46 @@ constexpr auto store_into_table(RecordTypes<Ts...>) {
   }...};
 }
 
+// Per position in the dispatch order: aims the room at a track of that
+// cache when its slots are its records, else returns false.
+template <class... Ts>
+constexpr auto aim_room_table(RecordTypes<Ts...>) {
+  using Aim = bool (*)(TrackRoom&, void*);
+  return std::array<Aim, sizeof...(Ts)>{[](TrackRoom& room, void* track) {
+    if constexpr (RecordTraits<Ts>::kSlotsAreRecords) {
+      room.aim(*static_cast<CachedTrack<Ts>*>(track));
+      return true;
+    } else {
+      (void)room;
+      (void)track;
+      return false;
+    }
+  }...};
+}
+
 }  // namespace
 
-Status ReaderCore::route(const DataItem& data) {
+ReaderCore::Route& ReaderCore::route_of(TrackHandle handle) {
   static constexpr auto kFindTrack = find_track_table<Caches>(DispatchOrder{});
-  static constexpr auto kStoreInto = store_into_table<Caches>(DispatchOrder{});
-  Route& route = routes_[data.handle.id % kRoutesKept];
-  if (!route.known || !(route.handle == data.handle)) {
-    const auto owner = owners_.find(data.handle);
-    route = Route{data.handle, owner == owners_.end() ? kToNone : owner->second, nullptr, true};
-    if (route.owner < kToVideo) route.track = kFindTrack[route.owner](caches_, data.handle);
+  Route& route = routes_[handle.id % kRoutesKept];
+  if (!route.known || !(route.handle == handle)) {
+    const auto owner = owners_.find(handle);
+    route = Route{handle, owner == owners_.end() ? kToNone : owner->second, nullptr, true};
+    if (route.owner < kToVideo) route.track = kFindTrack[route.owner](caches_, handle);
   }
+  return route;
+}
+
+SampleRoom* ReaderCore::room_for(TrackHandle handle) {
+  static constexpr auto kAimRoom = aim_room_table(DispatchOrder{});
+  const Route& route = route_of(handle);
+  if (route.owner >= kToVideo) return nullptr;
+  return kAimRoom[route.owner](room_, route.track) ? &room_ : nullptr;
+}
+
+Status ReaderCore::route(const DataItem& data) {
+  static constexpr auto kStoreInto = store_into_table<Caches>(DispatchOrder{});
+  const Route& route = route_of(data.handle);
   if (route.owner == kToNone) return ok_status();
   if (route.owner == kToVideo) return dispatch_video(data);
   const IngestOutcome outcome = TAMSIL_TRY(kStoreInto[route.owner](caches_, route.track, data));

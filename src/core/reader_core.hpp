@@ -10,7 +10,9 @@
 // - when none consumed it, to the video caches;
 // A block of samples goes straight to the one cache that the offer in that
 // order would reach with it: the core keeps, per described handle, the first
-// cache in the order whose tracks hold it.
+// cache in the order whose tracks hold it. An array record of a track whose
+// slots are its records is decompressed straight into that track
+// (room_for), without passing through the reading pass's scratch.
 // - for a track description, then to the bookkeeping: its user joins the user
 //   set and, unless its well-known type is Unknown or it continues a track of
 //   an earlier file of a merged replay, a TrackedEntry joins the user's list
@@ -50,6 +52,7 @@
 #include "common/result.hpp"
 #include "core/channel_instances.hpp"
 #include "core/result_arena.hpp"
+#include "core/track_room.hpp"
 #include "core/video_query.hpp"
 #include "stream/entity_user.hpp"
 #include "stream/replay.hpp"
@@ -132,6 +135,10 @@ class ReaderCore {
   // does not decode returns its error here.
   Status dispatch_record(const ReplayItem& item);
   Status dispatch_video(const ReplayItem& item);
+  // The room at the end of the track that a data item of `handle` would be
+  // stored into, when that track's slots are its records: an array record
+  // can then be read straight into it (replay_item.hpp). Null otherwise.
+  SampleRoom* room_for(TrackHandle handle);
 
   // Every time of the user's tracks in the channel that `tracked` names
   // (TrackedData; Meshes names the object-to-mesh links), ascending, each
@@ -215,6 +222,8 @@ class ReaderCore {
   // Hands a data item to the cache that owns its handle, as offer() and then
   // dispatch_video() would: only the owner can consume it, or fail on it.
   Status route(const DataItem& data);
+  // The route of `handle`, found again when it is not the one kept.
+  Route& route_of(TrackHandle handle);
   // Finds the owner of `handle` again, after a description of it.
   void note_owner(TrackHandle handle);
   template <class... Ts>
@@ -233,6 +242,7 @@ class ReaderCore {
   // no track in any cache.
   std::unordered_map<TrackHandle, uint8_t, TrackHandleHash> owners_;
   std::array<Route, kRoutesKept> routes_{};
+  TrackRoom room_;
 };
 
 }  // namespace tamsil

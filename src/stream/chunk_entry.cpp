@@ -33,6 +33,21 @@ Status ChunkEntry::read_data(ByteSource& source, ReadScratch& scratch) const {
                          scratch.stored, scratch.data);
 }
 
+Status ChunkEntry::read_into(ByteSource& source, ReadScratch& scratch, SampleRoom& room) const {
+  const size_t count = header.count;
+  TAMSIL_TRY(read_stored_array(source, times_offset, header.compressed_times_length,
+                               uint64_t{header.count} * sizeof(int64_t), scratch.stored));
+  TAMSIL_TRY(
+      decompress_stored(scratch.stored.span(),
+                        {reinterpret_cast<uint8_t*>(room.times(count)), count * sizeof(int64_t)}));
+  TAMSIL_TRY(read_stored_array(source, data_offset, header.compressed_data_length, data_length(),
+                               scratch.stored));
+  TAMSIL_TRY(decompress_stored(scratch.stored.span(),
+                               {room.data(count), static_cast<size_t>(data_length())}));
+  room.placed(count);
+  return ok_status();
+}
+
 Result<ChunkEntry> read_array_header(ByteSource& source) {
   uint8_t bytes[ArrayHeader::kSize];
   TAMSIL_TRY(with_io_context(source.read_exact(bytes, sizeof bytes)));

@@ -14,6 +14,7 @@
 #include "stream/buffer_pool.hpp"
 #include "stream/byte_source.hpp"
 #include "stream/compressed_array.hpp"
+#include "stream/replay_item.hpp"
 
 namespace tamsil {
 
@@ -32,6 +33,11 @@ struct ChunkEntry {
   // The same into scratch.times and scratch.data (compressed_array.hpp).
   Status read_times(ByteSource& source, ReadScratch& scratch) const;
   Status read_data(ByteSource& source, ReadScratch& scratch) const;
+  // Both straight into `room` (the stored bytes pass through
+  // scratch.stored), with the checks and in the order of read_times and
+  // read_data: each array's room is asked for only once its stored bytes
+  // have been found to hold the array. Places the samples once both are in.
+  Status read_into(ByteSource& source, ReadScratch& scratch, SampleRoom& room) const;
 };
 
 // Reads the 36 header bytes at the source's position ("I/O error" with the

@@ -72,15 +72,24 @@ Result<std::vector<T>> load_elements(ByteSource& source, BufferPool<uint8_t>& po
 
 }  // namespace
 
+Status read_stored_array(ByteSource& source, uint64_t offset, uint32_t stored_length,
+                         uint64_t expected_length, platform::PagedVector<uint8_t>& stored) {
+  TAMSIL_TRY(check_stored_length(source, offset, stored_length));
+  stored.resize_for_overwrite(stored_length);
+  TAMSIL_TRY(read_bytes(source, offset, stored.span()));
+  return check_stated(stored.span(), expected_length);
+}
+
+Status decompress_stored(std::span<const uint8_t> stored, std::span<uint8_t> destination) {
+  return decompress_exactly(stored, destination);
+}
+
 template <class T>
 Status read_array_into(ByteSource& source, uint64_t offset, uint32_t stored_length, uint64_t count,
                        platform::PagedVector<uint8_t>& stored, platform::PagedVector<T>& out) {
   static_assert(std::endian::native == std::endian::little, "little-endian hosts only");
-  TAMSIL_TRY(check_stored_length(source, offset, stored_length));
-  stored.resize_for_overwrite(stored_length);
-  TAMSIL_TRY(read_bytes(source, offset, stored.span()));
   // Within 2^64: count is a u32 of the stream.
-  TAMSIL_TRY(check_stated(stored.span(), count * sizeof(T)));
+  TAMSIL_TRY(read_stored_array(source, offset, stored_length, count * sizeof(T), stored));
   out.resize_for_overwrite(static_cast<size_t>(count));
   return decompress_exactly(stored.span(),
                             {reinterpret_cast<uint8_t*>(out.data()), out.size() * sizeof(T)});

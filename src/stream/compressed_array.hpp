@@ -52,6 +52,15 @@ template <class T>
 Status read_array_into(ByteSource& source, uint64_t offset, uint32_t stored_length, uint64_t count,
                        platform::PagedVector<uint8_t>& stored, platform::PagedVector<T>& out);
 
+// The two steps of read_array_into for a caller that finds the destination
+// itself: read_stored_array reads the stored bytes into `stored` and checks
+// them against `expected_length` (the checks of load_compressed_array); then
+// decompress_stored fills all of `destination`, which holds exactly that
+// many bytes, from them.
+Status read_stored_array(ByteSource& source, uint64_t offset, uint32_t stored_length,
+                         uint64_t expected_length, platform::PagedVector<uint8_t>& stored);
+Status decompress_stored(std::span<const uint8_t> stored, std::span<uint8_t> destination);
+
 // Fills all of `destination` with the array stored as `stored_length` bytes
 // at `offset`.
 Status read_compressed_array(ByteSource& source, BufferPool<uint8_t>& pool, uint64_t offset,

@@ -46,6 +46,15 @@ class MultiReplay::Remap final : public ItemHandler {
     return outer_->handle(PayloadItem{payload.time, *ours, payload.index});
   }
 
+  // The caller's room for the track ours for `original`; an undescribed
+  // track's data takes the item path, which notes it.
+  SampleRoom* room_for(TrackHandle original) override {
+    if (outer_ == nullptr) return nullptr;
+    const HandleMap& map = owner_.original_to_ours_[source_];
+    const auto found = map.find(original);
+    return found == map.end() ? nullptr : outer_->room_for(found->second);
+  }
+
   void skipped(const Error& damage) override {
     if (outer_ != nullptr)
       outer_->skipped(damage.context(cat("In source ", source_, " of the merged recording")));

@@ -12,6 +12,7 @@
 // handler call that receives the item.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -50,11 +51,35 @@ struct PayloadItem {
 
 using ReplayItem = std::variant<DescriptorItem, DataItem, PayloadItem>;
 
+// Room at the end of one track's arrays, offered by a handler that keeps the
+// track's samples itself, for a pass to decompress the samples of an array
+// record straight into: times(n) is room for n more times, data(n) for the
+// bytes of n more elements (n * handle.size_of), each valid until the next
+// call on the room; placed(n) then counts the n samples written there as the
+// track's. A pass that fails between them calls placed() not at all, and the
+// track stays as it was.
+class SampleRoom {
+ public:
+  virtual int64_t* times(size_t count) = 0;
+  virtual uint8_t* data(size_t count) = 0;
+  virtual void placed(size_t count) = 0;
+
+ protected:
+  ~SampleRoom() = default;
+};
+
 class ItemHandler {
  public:
   virtual ~ItemHandler() = default;
   // An error ends the reading pass and is returned by it.
   virtual Status handle(const ReplayItem& item) = 0;
+  // The room for the samples of `handle` that an array record holds, in
+  // place of a DataItem of them; null (the default): the DataItem. The room
+  // stays the handler's and is used before the next call on the handler.
+  virtual SampleRoom* room_for(TrackHandle handle) {
+    (void)handle;
+    return nullptr;
+  }
   // Told of a record that the pass skipped because its body does not decode
   // although its frame (kind and lengths) is intact: `damage` names the
   // record's offset, with what was wrong as its cause. The pass goes on

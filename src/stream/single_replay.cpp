@@ -47,14 +47,35 @@ class RecordHandler final : public ItemHandler {
     return ok_status();
   }
 
+  // The outer handler's room, unless this record's item was handed already;
+  // what is placed there counts as an accepted item.
+  SampleRoom* room_for(TrackHandle handle) override {
+    if (accepted_ < skip_) return nullptr;
+    room_.outer = outer_.room_for(handle);
+    return room_.outer == nullptr ? nullptr : &room_;
+  }
+
   uint64_t accepted() const { return accepted_; }
   bool failed() const { return failed_; }
 
  private:
+  struct CountingRoom final : SampleRoom {
+    explicit CountingRoom(uint64_t& accepted) : accepted(accepted) {}
+    int64_t* times(size_t count) override { return outer->times(count); }
+    uint8_t* data(size_t count) override { return outer->data(count); }
+    void placed(size_t count) override {
+      outer->placed(count);
+      ++accepted;
+    }
+    SampleRoom* outer = nullptr;
+    uint64_t& accepted;
+  };
+
   ItemHandler& outer_;
   uint64_t skip_;
   uint64_t accepted_ = 0;
   bool failed_ = false;
+  CountingRoom room_{accepted_};
 };
 
 // Whether every time lies within the block's stated smallest and largest.
@@ -219,10 +240,14 @@ Status SingleReplay::read_array(const RecordHeader& record, ItemHandler* handler
   TAMSIL_TRY(check_body_length(record, ArrayHeader::kSize, entry.stored_length()));
   frame_intact_ = true;
   if (handler != nullptr) {
-    TAMSIL_TRY(entry.read_times(*source_, scratch_));
-    TAMSIL_TRY(entry.read_data(*source_, scratch_));
-    TAMSIL_TRY(handler->handle(
-        DataItem{scratch_.times.span(), scratch_.data.span(), entry.header.handle}));
+    if (SampleRoom* room = handler->room_for(entry.header.handle)) {
+      TAMSIL_TRY(entry.read_into(*source_, scratch_, *room));
+    } else {
+      TAMSIL_TRY(entry.read_times(*source_, scratch_));
+      TAMSIL_TRY(entry.read_data(*source_, scratch_));
+      TAMSIL_TRY(handler->handle(
+          DataItem{scratch_.times.span(), scratch_.data.span(), entry.header.handle}));
+    }
   } else {
     TAMSIL_TRY(with_io_context(source_->skip(entry.stored_length())));
   }

@@ -15,6 +15,8 @@
 #include "core/channel_queries.hpp"
 #include "core/record_test_util.hpp"
 #include "core/support/session.hpp"
+#include "stream/array_record.hpp"
+#include "stream/messages.hpp"
 #include "stream/support/recording.hpp"
 
 namespace tamsil {
@@ -425,6 +427,64 @@ TEST_F(CraftedStreamTest, DamagedRecordIsSkippedReportedOnceAndTheRestRead) {
   // Never read or reported again.
   EXPECT_TRUE(core->read_incremental(report).ok());
   EXPECT_EQ(reports.size(), 1u);
+}
+
+// Records stored as their own bytes are decompressed straight into their
+// track; a record whose data fails only after its times are in leaves the
+// track as it was.
+TEST_F(CraftedStreamTest, RecordReadInPlaceThatFailsAfterItsTimesLeavesTheTrackAsItWas) {
+  const auto gaze = testing::description("gaze", "combined", 1, 24, 0, 7);
+  const auto gaze_at = [](float x) {
+    CombinedGaze g{};
+    g.gaze.origin.x = x;
+    return g;
+  };
+  const auto slot = [](const CombinedGaze& g) {
+    Bytes bytes(24);
+    std::memcpy(bytes.data(), &g, sizeof g);
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    size_t at;  // from the start of the stored data array: its varint, its first tag
+    uint8_t value;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"states a longer length", 0, 25, "Supplied buffer too small"},
+      {"states a shorter length", 0, 23, "Recording corrupt"},
+      {"copies from before its start", 1, 0x01, std::string(kMalformedCompressed)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::RecordingBuilder builder;
+    builder.descriptors({gaze})
+        .array(gaze.handle, {1}, slot(gaze_at(1)))
+        .array(gaze.handle, {2}, slot(gaze_at(2)))
+        .array(gaze.handle, {3}, slot(gaze_at(3)))
+        .end();
+    Bytes bytes = builder.bytes();
+    const size_t damaged = builder.records()[2].start;
+    uint32_t times_length = 0;
+    std::memcpy(&times_length, &bytes[damaged + 5 + 28], 4);
+    bytes[damaged + 5 + ArrayHeader::kSize + times_length + c.at] = c.value;
+    const auto core = std::make_unique<ReaderCore>(testing::replay_of(bytes));
+
+    const Status first = core->read_incremental();
+    ASSERT_FALSE(first.ok());
+    EXPECT_EQ(first.error().render(), "Skipped the damaged record at offset " +
+                                          std::to_string(damaged) + "\n\nCaused by:\n    " +
+                                          c.cause);
+    const auto track = core->cache<CombinedGaze>().track_for(0, 7);
+    ASSERT_EQ(track.size(), 1u);
+    EXPECT_EQ(std::vector<int64_t>(track[0].times.begin(), track[0].times.end()),
+              (std::vector<int64_t>{1, 3}));
+    ASSERT_EQ(track[0].records.size(), 2u);
+    EXPECT_EQ(track[0].records[0].gaze.origin.x, 1.0f);
+    EXPECT_EQ(track[0].records[1].gaze.origin.x, 3.0f);
+    EXPECT_TRUE(core->read_incremental().ok());
+    EXPECT_EQ(core->cache<CombinedGaze>().track_for(0, 7)[0].size(), 2u);
+  }
 }
 
 TEST_F(CraftedStreamTest, SamplesOfAnUndescribedTrackChangeNothing) {
