@@ -8,7 +8,14 @@ namespace tamsil::platform {
 
 void* allocate_pages(size_t bytes) {
   void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  return block == MAP_FAILED ? nullptr : block;
+  if (block == MAP_FAILED) return nullptr;
+#ifdef MADV_HUGEPAGE
+  // Large pages where the system has them: filling a large array then takes
+  // one fault per 2 MiB instead of one per 4 KiB. The flag stays with the
+  // mapping when it grows; where the system refuses it, nothing changes.
+  (void)::madvise(block, bytes, MADV_HUGEPAGE);
+#endif
+  return block;
 }
 
 void* grow_pages(void* block, size_t old_bytes, size_t new_bytes) {
