@@ -17,6 +17,7 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -77,9 +78,10 @@ class ChannelWriter {
 
   // write() without the handle: the recorder's path for every sample, which
   // passes no Result of a value on and looks the track up only when the pair
-  // differs from the previous sample's.
-  template <StoredRecord T>
-  Status store(TrackWriter& core, UserAtTime at, const T& record) {
+  // differs from the previous sample's. Given the core's own type, the push
+  // is a direct call that can be inlined.
+  template <std::derived_from<TrackWriter> Core, StoredRecord T>
+  Status store(Core& core, UserAtTime at, const T& record) {
     TAMSIL_CHECK(RecordCodec<T>::kChannel == channel_->id, "channel writer: foreign record");
     const std::span<uint8_t> slot = std::span<uint8_t>(scratch_).first(channel_->slot);
     TAMSIL_TRY(encode_record(record, slot));

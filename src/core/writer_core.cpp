@@ -17,11 +17,6 @@ namespace {
 
 constexpr std::string_view kPendingDataNotFound = "Pending data not found";
 
-Error time_went_back(int64_t time, int64_t last) {
-  return Error::message(cat("Time stamp ", time, " is earlier than ", last,
-                            ", the latest time already stored on this track"));
-}
-
 // Keeps the first failure of a sequence of steps that all run.
 void keep_first(Status& first, Status next) {
   if (first.ok() && !next.ok()) first = std::move(next);
@@ -59,12 +54,17 @@ WriterCore::~WriterCore() {
   }
 }
 
-void WriterCore::check_open() const { TAMSIL_CHECK(!closed_, "writer core used after close"); }
+Error WriterCore::pending_data_not_found() {
+  return Error::message(std::string(kPendingDataNotFound));
+}
 
-WriterCore::PendingTrack* WriterCore::find(TrackHandle handle) {
-  if (handle.id == 0 || handle.id > tracks_.size()) return nullptr;
-  PendingTrack& track = tracks_[handle.id - 1];
-  return track.handle == handle ? &track : nullptr;
+Error WriterCore::mismatching_parameters() {
+  return Error::message(std::string(kMismatchingParameters));
+}
+
+Error WriterCore::time_went_back(int64_t time, int64_t last) {
+  return Error::message(cat("Time stamp ", time, " is earlier than ", last,
+                            ", the latest time already stored on this track"));
 }
 
 Result<TrackHandle> WriterCore::register_track(const DescriptorSpec& spec) {
@@ -90,32 +90,22 @@ void WriterCore::append(PendingTrack& track, std::span<const int64_t> times,
   track.times.append(times);
   track.data.append(data);
   track.last_time = times.back();
-  if (profile_.kind == WriterProfileKind::HighCompression && !track.flush_queued &&
-      track.data.size() > profile_.threshold) {
-    events_.push_back(WriterEvent{WriterEventKind::FlushTrack, track.handle});
-    track.flush_queued = true;
-  }
+  note_growth(track);
 }
 
-Status WriterCore::push_sample(TrackHandle handle, int64_t time, std::span<const uint8_t> bytes) {
-  // push_samples for one time, with its checks in the same order.
-  check_open();
-  PendingTrack* track = find(handle);
-  if (track == nullptr) return Error::message(std::string(kPendingDataNotFound));
-  if (bytes.size() != handle.size_of) return Error::message(std::string(kMismatchingParameters));
-  if (time < track->last_time) return time_went_back(time, track->last_time);
-  append(*track, std::span<const int64_t>(&time, 1), bytes);
-  return ok_status();
+void WriterCore::queue_flush(PendingTrack& track) {
+  events_.push_back(WriterEvent{WriterEventKind::FlushTrack, track.handle});
+  track.flush_queued = true;
 }
 
 Status WriterCore::push_samples(TrackHandle handle, std::span<const int64_t> times,
                                 std::span<const uint8_t> data) {
   check_open();
   PendingTrack* track = find(handle);
-  if (track == nullptr) return Error::message(std::string(kPendingDataNotFound));
+  if (track == nullptr) return pending_data_not_found();
   if (times.empty()) return ok_status();
   if (data.size() != times.size() * handle.size_of) {
-    return Error::message(std::string(kMismatchingParameters));
+    return mismatching_parameters();
   }
   TAMSIL_TRY(check_time(*track, times.front()));
   const auto back = std::is_sorted_until(times.begin(), times.end());
@@ -145,7 +135,7 @@ Status WriterCore::handle_event(const WriterEvent& event) {
   switch (event.kind) {
     case WriterEventKind::FlushTrack: {
       PendingTrack* track = find(event.handle);
-      if (track == nullptr) return Error::message(std::string(kPendingDataNotFound));
+      if (track == nullptr) return pending_data_not_found();
       return write_track(*track);
     }
     case WriterEventKind::FlushAll:
@@ -223,7 +213,7 @@ Status WriterCore::write_record_now(TrackHandle handle, int64_t time, uint8_t in
                                     std::span<const uint8_t> bytes, bool compress) {
   check_open();
   PendingTrack* track = find(handle);
-  if (track == nullptr) return Error::message(std::string(kPendingDataNotFound));
+  if (track == nullptr) return pending_data_not_found();
   TAMSIL_TRY(check_time(*track, time));
   TAMSIL_TRY(write_descriptions());
   TAMSIL_TRY(write_payload_record(*sink_, byte_pool_, bytes, handle, time, index, compress));

@@ -83,8 +83,24 @@ class WriterCore final : public TrackWriter {
   Status process_events() override;
   // "Pending data not found" for a handle this core did not hand out,
   // "Mismatching parameters." for a sample that is not handle.size_of bytes,
-  // then the time stamp's refusal.
-  Status push_sample(TrackHandle handle, int64_t time, std::span<const uint8_t> bytes) override;
+  // then the time stamp's refusal. Defined here: it is the path of every
+  // recorded sample.
+  Status push_sample(TrackHandle handle, int64_t time, std::span<const uint8_t> bytes) override {
+    // push_samples for one time, with its checks in the same order.
+    check_open();
+    PendingTrack* track = find(handle);
+    if (track == nullptr) return pending_data_not_found();
+    if (bytes.size() != handle.size_of) return mismatching_parameters();
+    if (time < track->last_time) return time_went_back(time, track->last_time);
+    // Room for both first, so that a failed allocation stores nothing.
+    track->times.reserve_more(1);
+    track->data.reserve_more(bytes.size());
+    track->times.push_back(time);
+    track->data.append(bytes);
+    track->last_time = time;
+    note_growth(*track);
+    return ok_status();
+  }
   // As push_sample for each time in order, all or nothing; no times store
   // nothing.
   Status push_samples(TrackHandle handle, std::span<const int64_t> times,
@@ -112,13 +128,31 @@ class WriterCore final : public TrackWriter {
 
   WriterCore(std::unique_ptr<ByteSink> sink, WriterProfile profile);
 
+  // The refusals of push_sample, made out of line.
+  static Error pending_data_not_found();
+  static Error mismatching_parameters();
+  static Error time_went_back(int64_t time, int64_t last);
+
   // The track of `handle`, or null when no track has exactly this handle.
-  PendingTrack* find(TrackHandle handle);
+  PendingTrack* find(TrackHandle handle) {
+    if (handle.id == 0 || handle.id > tracks_.size()) return nullptr;
+    PendingTrack& track = tracks_[handle.id - 1];
+    return track.handle == handle ? &track : nullptr;
+  }
   // The refusal of a sample or payload at `time` on `track`, if it is one.
   Status check_time(const PendingTrack& track, int64_t time) const;
   // Appends the samples, which the caller has checked, and queues the track's
   // flush when it passes the threshold.
   void append(PendingTrack& track, std::span<const int64_t> times, std::span<const uint8_t> data);
+  // Queues the track's flush (once) when its pending data passed the
+  // threshold of a HighCompression profile.
+  void note_growth(PendingTrack& track) {
+    if (profile_.kind == WriterProfileKind::HighCompression && !track.flush_queued &&
+        track.data.size() > profile_.threshold) {
+      queue_flush(track);
+    }
+  }
+  void queue_flush(PendingTrack& track);
   Status write_descriptions();
   Status write_track(PendingTrack& track);
   Status handle_event(const WriterEvent& event);
@@ -126,7 +160,7 @@ class WriterCore final : public TrackWriter {
   Status write_realtime_block();
   Status run_events();
   Status flush_all();
-  void check_open() const;
+  void check_open() const { TAMSIL_CHECK(!closed_, "writer core used after close"); }
 
   WriterProfile profile_;
   BufferPool<uint8_t> byte_pool_;  // the record writers' scratch and the block's data
