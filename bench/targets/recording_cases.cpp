@@ -44,8 +44,14 @@ struct Measured {
 Measured measure(const Settings& settings, size_t samples, int runs,
                  const std::vector<CombinedGaze>& chunk) {
   const std::string path = settings.path("record.tamsil");
+  // Each run writes a new file: the previous run's is removed before the
+  // clock starts, so that no run pays for freeing another one's bytes.
   const Pair best = fastest_pair(
-      runs, [&] { return record_gaze_file(path, samples, chunk); },
+      runs,
+      [&] {
+        std::remove(path.c_str());
+        return record_gaze_file(path, samples, chunk);
+      },
       [&] { return compress_chunks(samples, chunk); });
   std::remove(path.c_str());
   const double n = static_cast<double>(samples);
