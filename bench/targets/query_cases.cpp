@@ -24,6 +24,8 @@ namespace tamsil::bench {
 namespace {
 
 constexpr int64_t kSecond = 1'000'000;
+// Runs of the scrub and the label query at each size: the fastest is kept.
+constexpr int kGrowthRuns = 7;
 
 // Averages over `queries` random 1 s ranges ending inside the track.
 void latest_case(const Settings& settings, Table& table) {
@@ -160,7 +162,7 @@ double scrub_seconds(const Settings& settings, size_t n) {
   std::remove(path.c_str());
   WorldView* view = nullptr;
   check(world_view_for_user(&view, kUser), "world_view_for_user");
-  const double seconds = fastest(3, [&] {
+  const double seconds = fastest(kGrowthRuns, [&] {
     return timed([&] {
       check(world_view_scrub_to(view, session.reader(), kFrameMicros), "world_view_scrub_to");
     });
@@ -188,7 +190,7 @@ double label_query_seconds(const Settings& settings, size_t n) {
   std::remove(path.c_str());
   const UserInTimeRange everything{kUser, std::numeric_limits<int64_t>::min(),
                                    std::numeric_limits<int64_t>::max()};
-  return fastest(3, [&] {
+  return fastest(kGrowthRuns, [&] {
     return timed([&] {
       if (world_reader_latest_entity_labels_for(session.reader(), everything).len != n) {
         fail("label query: unexpected label count");

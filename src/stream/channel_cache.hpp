@@ -142,6 +142,15 @@ class KeyTracks {
   std::span<const CachedTrack<Rec>* const> tracks_;
 };
 
+// Asks for the cache lines of *object ahead of its use. (Always inlined:
+// GCC takes a call that only prefetches for one without effect and drops it.)
+template <class T>
+[[gnu::always_inline]] inline void prefetch_lines(const T* object) {
+  const char* first = reinterpret_cast<const char*>(object);
+  for (size_t at = 0; at < sizeof(T); at += 64) __builtin_prefetch(first + at);
+  __builtin_prefetch(first + (sizeof(T) - 1));
+}
+
 template <ChannelTraits Traits>
 class Cache {
  public:
@@ -185,11 +194,10 @@ class Cache {
   size_t key_count() const { return keys_.size(); }
 
   // Calls visit(const EntityUser&, KeyTracks<Record>) for every pair, in no
-  // defined order.
+  // defined order (the order of the pairs' map, the same on every walk
+  // between ingests).
   template <class Visit>
-  void walk_keys(Visit&& visit) const {
-    for (const auto& [key, tracks] : keys_) visit(key, KeyTracks<Record>(tracks));
-  }
+  void walk_keys(Visit&& visit) const;
 
  private:
   void accept(const DescriptorItem& descriptor);
@@ -201,8 +209,46 @@ class Cache {
   std::string cls_;
   std::string prop_;
   std::unordered_map<TrackHandle, CachedTrack<Record>, TrackHandleHash> tracks_;
-  std::unordered_map<EntityUser, std::vector<const CachedTrack<Record>*>, EntityUserHash> keys_;
+  // The tracks filed under one pair: nearly always one, kept in the map's
+  // own node; more go to a vector that then holds them all.
+  class Filed {
+   public:
+    std::span<const CachedTrack<Record>* const> tracks() const {
+      if (!many_.empty()) return many_;
+      return {&one_, one_ != nullptr ? size_t{1} : size_t{0}};
+    }
+    void add(const CachedTrack<Record>* track) {
+      if (one_ == nullptr) {
+        one_ = track;
+        return;
+      }
+      if (many_.empty()) many_.push_back(one_);
+      many_.push_back(track);
+    }
+
+   private:
+    const CachedTrack<Record>* one_ = nullptr;
+    std::vector<const CachedTrack<Record>*> many_;
+  };
+
+  // A pair in the walk: its tracks are walk_tracks_[first, first + count).
+  struct Walked {
+    EntityUser key;
+    size_t first;
+    size_t count;
+  };
+  // Lays the pairs out flat in the map's order, as walk_keys visits them.
+  void lay_out_walk() const;
+
+  std::unordered_map<EntityUser, Filed, EntityUserHash> keys_;
   std::unordered_set<uint64_t, UserIdHash> users_;
+  // The pairs and their tracks in the order of keys_, flat, so that a walk
+  // reads them in sequence and can fetch the tracks' memory ahead of their
+  // visit instead of following the map's nodes. Laid out again by the first
+  // walk after a description filed a track (walk_stale_).
+  mutable std::vector<Walked> walk_;
+  mutable std::vector<const CachedTrack<Record>*> walk_tracks_;
+  mutable bool walk_stale_ = false;
 };
 
 // The members are defined outside the class so that a file can declare the
@@ -236,7 +282,52 @@ KeyTracks<typename Cache<Traits>::Record> Cache<Traits>::track_for(uint64_t enti
                                                                    uint64_t user) const {
   const auto found = keys_.find(EntityUser{entity_id, user});
   if (found == keys_.end()) return {};
-  return KeyTracks<Record>(found->second);
+  return KeyTracks<Record>(found->second.tracks());
+}
+
+template <ChannelTraits Traits>
+void Cache<Traits>::lay_out_walk() const {
+  walk_.clear();
+  walk_tracks_.clear();
+  walk_.reserve(keys_.size());
+  walk_tracks_.reserve(tracks_.size());
+  for (const auto& [key, filed] : keys_) {
+    const std::span<const CachedTrack<Record>* const> tracks = filed.tracks();
+    walk_.push_back(Walked{key, walk_tracks_.size(), tracks.size()});
+    walk_tracks_.insert(walk_tracks_.end(), tracks.begin(), tracks.end());
+  }
+  walk_stale_ = false;
+}
+
+template <ChannelTraits Traits>
+template <class Visit>
+void Cache<Traits>::walk_keys(Visit&& visit) const {
+  if (walk_stale_) lay_out_walk();
+  // With many pairs the tracks lie all over memory: each visit fetches ahead
+  // the track headers of a later pair and the times and last records of a
+  // nearer one, whose headers have arrived by then.
+  constexpr size_t kHeadersAhead = 24;
+  constexpr size_t kDataAhead = 12;
+  const size_t n = walk_.size();
+  const CachedTrack<Record>* const* tracks = walk_tracks_.data();
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kHeadersAhead < n) {
+      const Walked& later = walk_[i + kHeadersAhead];
+      for (size_t j = 0; j < later.count; ++j) prefetch_lines(tracks[later.first + j]);
+    }
+    if (i + kDataAhead < n) {
+      const Walked& nearer = walk_[i + kDataAhead];
+      for (size_t j = 0; j < nearer.count; ++j) {
+        const CachedTrack<Record>& track = *tracks[nearer.first + j];
+        const size_t size = track.records.size();
+        if (size == 0) continue;
+        prefetch_lines(track.times.data() + (size - 1));
+        prefetch_lines(track.records.data() + (size - 1));
+      }
+    }
+    const Walked& at = walk_[i];
+    visit(at.key, KeyTracks<Record>(std::span(tracks + at.first, at.count)));
+  }
 }
 
 template <ChannelTraits Traits>
@@ -260,11 +351,13 @@ void Cache<Traits>::accept(const DescriptorItem& descriptor) {
   }
   // Elements of an unordered_map keep their address, so the key lists can
   // point at them.
-  std::vector<const CachedTrack<Record>*>& filed =
-      keys_[EntityUser{descriptor.entity_id, descriptor.user}];
+  Filed& filed = keys_[EntityUser{descriptor.entity_id, descriptor.user}];
   bool present = false;
-  for (const CachedTrack<Record>* other : filed) present = present || other == &track;
-  if (!present) filed.push_back(&track);
+  for (const CachedTrack<Record>* other : filed.tracks()) present = present || other == &track;
+  if (!present) {
+    filed.add(&track);
+    walk_stale_ = true;
+  }
   users_.insert(descriptor.user);
 }
 
