@@ -1,6 +1,9 @@
 #include "core/reader_core.hpp"
 
+#include <algorithm>
 #include <array>
+#include <utility>
+#include <vector>
 
 #include "core/channel_queries.hpp"
 #include "core/payload_read.hpp"
@@ -346,16 +349,52 @@ ArenaVector<LabelElement> ReaderCore::latest_entity_labels(ResultArena& arena, u
                                                            TimeRange range,
                                                            const ErrorReport& report) {
   const auto latest = query_latest_per_track(cache<EntityLabelID>(), arena, range, user);
-  ArenaVector<LabelElement> out(arena, latest.size());
-  for (size_t i = 0; i < latest.size(); ++i) {
-    const EntityLabelID& meta = latest.records[i];
-    Result<std::span<uint8_t>> label = read_payload_bytes(*recording_, arena, latest.handles[i],
-                                                          latest.times[i], 0, meta.label_len);
-    if (!label.ok()) {
-      if (report) report(label.error());
+  const size_t n = latest.size();
+  // The labels are read in the order of their times, the order in which a
+  // recording stores their payloads, so that the reads walk forwards through
+  // the source (and its read buffer) instead of jumping for every label; the
+  // result and the errors keep the order of the entries.
+  struct Read {
+    int64_t time;
+    size_t entry;
+    TrackHandle handle;
+    uint32_t label_len;
+    bool operator<(const Read& other) const {
+      return time != other.time ? time < other.time : entry < other.entry;
+    }
+  };
+  ArenaVector<Read> reads(arena, n);
+  for (size_t i = 0; i < n; ++i) {
+    reads.push_back(Read{latest.times[i], i, latest.handles[i], latest.records[i].label_len});
+  }
+  std::sort(reads.begin(), reads.end());
+  ArenaVector<std::span<uint8_t>> labels = ArenaVector<std::span<uint8_t>>::zeroed(arena, n);
+  std::vector<std::pair<size_t, Error>> failures;
+  constexpr size_t kAhead = 8;  // lookups whose memory is asked for early
+  for (size_t j = 0; j < n; ++j) {
+    if (j + kAhead < n) {
+      recording_->prefetch_payload(reads[j + kAhead].handle, reads[j + kAhead].time, 0);
+    }
+    const Read& read = reads[j];
+    Result<std::span<uint8_t>> label =
+        read_payload_bytes(*recording_, arena, read.handle, read.time, 0, read.label_len);
+    if (label.ok()) {
+      labels[read.entry] = *label;
+    } else {
+      failures.emplace_back(read.entry, std::move(label).error());
+    }
+  }
+  std::sort(failures.begin(), failures.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  ArenaVector<LabelElement> out(arena, n);
+  size_t failed = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (failed < failures.size() && failures[failed].first == i) {
+      if (report) report(failures[failed].second);
+      ++failed;
       continue;
     }
-    out.push_back(LabelElement{meta, *label});
+    out.push_back(LabelElement{latest.records[i], labels[i]});
   }
   return out;
 }

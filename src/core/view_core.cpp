@@ -25,6 +25,7 @@ void ViewCore::clear() {
   frame_numbers_.clear();
   labels_.clear();
   colliders_.clear();
+  collider_entries_.clear();
 }
 
 void ViewCore::scrub_to(ResultArena& scratch, ReaderCore& reader, int64_t time,
@@ -47,14 +48,22 @@ void ViewCore::scrub_to(ResultArena& scratch, ReaderCore& reader, int64_t time,
   const auto shapes = query_latest_per_track(reader.cache<ColliderShape>(), scratch, range, user_);
   // Each collider id names the first shape that carries it: the one a walk
   // over the shapes in order would meet first.
-  for (size_t i = 0; i < shapes.size(); ++i)
-    first_shape_.try_emplace(shapes.records[i].collider_id, i);
-  for (const ColliderPose& pose : poses.records) {
-    if (colliders_.contains(pose.collider_id)) continue;
-    const auto shape = first_shape_.find(pose.collider_id);
-    if (shape == first_shape_.end()) continue;
-    colliders_.emplace(pose.collider_id,
-                       ColliderEntry{pose.collider_id, pose, shapes.records[shape->second].shape});
+  // With many colliders the table's slots lie beyond the processor's caches:
+  // each step asks for the slot of a later id before it probes its own.
+  constexpr size_t kAhead = 16;
+  const auto shape_id = [&](size_t at) { return shapes.records[at].collider_id; };
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    if (i + kAhead < shapes.size()) first_shape_.prefetch(shapes.records[i + kAhead].collider_id);
+    first_shape_.insert(shapes.records[i].collider_id, i, shape_id);
+  }
+  for (size_t i = 0; i < poses.size(); ++i) {
+    if (i + kAhead < poses.size()) first_shape_.prefetch(poses.records[i + kAhead].collider_id);
+    const ColliderPose& pose = poses.records[i];
+    const std::optional<size_t> shape = first_shape_.find(pose.collider_id, shape_id);
+    if (!shape) continue;
+    if (!colliders_.try_emplace(pose.collider_id, collider_entries_.size()).second) continue;
+    collider_entries_.push_back(
+        ColliderEntry{pose.collider_id, pose, shapes.records[*shape].shape});
   }
   first_shape_.clear();
 }
@@ -70,7 +79,7 @@ std::optional<BinocularGaze> ViewCore::gaze_binocular(uint32_t coordinate_system
 
 ArenaVector<ColliderPose> ViewCore::collider_poses(ResultArena& arena) const {
   ArenaVector<ColliderPose> out(arena, colliders_.size());
-  for (const auto& [id, entry] : colliders_) out.push_back(entry.pose);
+  for (const auto& [id, at] : colliders_) out.push_back(collider_entries_[at].pose);
   return out;
 }
 
@@ -78,7 +87,8 @@ ArenaVector<uint64_t> ViewCore::looked_at(ResultArena& arena, uint32_t with) con
   ArenaVector<uint64_t> out(arena, colliders_.size());
   const std::optional<BinocularGaze> gaze = gaze_binocular(CoordinateSystem_World);
   if (!gaze) return out;
-  for (const auto& [id, entry] : colliders_) {
+  for (const auto& [id, at] : colliders_) {
+    const ColliderEntry& entry = collider_entries_[at];
     if (!is_hit_testable(entry.shape.shape_type)) continue;
     const std::optional<Matrix4f32> inverse =
         invert_transform(entry.pose.frame_transform.local_to_world_matrix);

@@ -8,10 +8,11 @@
 // time stamps too); the user's entity labels up to t with copies of their
 // bytes; and the colliders that have both a pose and a shape up to t, each
 // pose joined with the first shape of its collider id (the first pose of an
-// id wins; a pose without a shape is left out), through one hash lookup per
-// pose. A label whose bytes cannot be read is left out and its error passed
-// to `report`. The view keeps copies of all it shows and no link to the
-// reader, and remembers neither t nor the reader; the scratch arena holds
+// id wins; a pose without a shape is left out), through one probe of a flat
+// table of each id's first shape and one lookup in the view's collider map
+// per pose. A label whose bytes cannot be read is left out and its error
+// passed to `report`. The view keeps copies of all it shows and no link to
+// the reader, and remembers neither t nor the reader; the scratch arena holds
 // nothing of the view afterwards.
 //
 // The single-value getters answer with the record of greatest time among the
@@ -34,11 +35,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory_resource>
 #include <optional>
 #include <span>
 #include <unordered_map>
 #include <vector>
 
+#include "common/first_index.hpp"
 #include "core/reader_core.hpp"
 #include "core/result_arena.hpp"
 #include "stream/entity_user.hpp"
@@ -61,6 +64,9 @@ struct ColliderEntry {
 class ViewCore {
  public:
   explicit ViewCore(uint64_t user) : user_(user) {}
+  // The collider map points at the view's own node pool.
+  ViewCore(const ViewCore&) = delete;
+  ViewCore& operator=(const ViewCore&) = delete;
 
   void scrub_to(ResultArena& scratch, ReaderCore& reader, int64_t time, const ErrorReport& report);
 
@@ -107,10 +113,15 @@ class ViewCore {
   std::vector<Timed<CameraPose>> camera_poses_;
   std::vector<Timed<uint32_t>> frame_numbers_;
   std::vector<ViewLabel> labels_;
-  std::unordered_map<uint64_t, ColliderEntry, UserIdHash> colliders_;
+  // Collider id -> position of its entry in collider_entries_; the map's
+  // order is the order of the collider results. Its nodes come from a pool
+  // that keeps them between scrubs (declared first: it outlives the map).
+  std::pmr::unsynchronized_pool_resource collider_nodes_;
+  std::pmr::unordered_map<uint64_t, size_t, UserIdHash> colliders_{&collider_nodes_};
+  std::vector<ColliderEntry> collider_entries_;
   // During a scrub: collider id -> position of its first shape in the shape
   // query's result. Kept between scrubs for its room only.
-  std::unordered_map<uint64_t, size_t, UserIdHash> first_shape_;
+  FirstIndex<uint64_t, UserIdHash> first_shape_;
   uint64_t user_;
 };
 

@@ -1,10 +1,6 @@
 #include "stream/inventory.hpp"
 
-#include <xxhash.h>
-
 #include <algorithm>
-
-#include "stream/endian.hpp"
 
 namespace tamsil {
 
@@ -26,25 +22,25 @@ const std::vector<ChunkEntry>* Inventory::chunks_of(const TrackHandle& handle) c
   return found == chunks_.end() ? nullptr : &found->second;
 }
 
-size_t PayloadKeyHash::operator()(const PayloadKey& key) const {
-  uint8_t bytes[17];
-  store_le(bytes, handle_to_u64(key.handle));
-  store_le(bytes + 8, key.time);
-  bytes[16] = key.index;
-  return static_cast<size_t>(XXH64(bytes, sizeof bytes, 0));
+namespace {
+
+PayloadKey key_of(const PayloadEntry& entry) {
+  return PayloadKey{entry.header.handle, entry.header.time, entry.header.index};
 }
+
+}  // namespace
 
 void Inventory::push_payload(const PayloadEntry& entry) {
   payloads_.push_back(entry);
-  const PayloadHeader& header = entry.header;
-  payload_index_.try_emplace(PayloadKey{header.handle, header.time, header.index},
-                             payloads_.size() - 1);
+  payload_index_.insert(key_of(entry), payloads_.size() - 1,
+                        [&](size_t at) { return key_of(payloads_[at]); });
 }
 
 const PayloadEntry* Inventory::find_payload(const TrackHandle& handle, int64_t time,
                                             uint8_t index) const {
-  const auto found = payload_index_.find(PayloadKey{handle, time, index});
-  return found == payload_index_.end() ? nullptr : &payloads_[found->second];
+  const std::optional<size_t> found = payload_index_.find(
+      PayloadKey{handle, time, index}, [&](size_t at) { return key_of(payloads_[at]); });
+  return found ? &payloads_[*found] : nullptr;
 }
 
 void Inventory::append_descriptors(std::span<const DescriptorRecord> records) {

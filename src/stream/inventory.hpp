@@ -7,7 +7,8 @@
 // are never removed, reordered or sorted. The queries answer from here and
 // load only the arrays or payload bytes the stored offsets point to.
 // Payloads are also indexed by (handle, time, index) as they are appended,
-// so that a payload lookup costs one hash lookup, not a walk of the list.
+// so that a payload lookup costs one probe of a flat table, not a walk of the
+// list.
 //
 // The read state names the start of the record header of the last record that
 // was completely consumed; before the first one, nothing is consumed.
@@ -30,6 +31,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/first_index.hpp"
 #include "stream/block_entry.hpp"
 #include "stream/block_layouts.hpp"
 #include "stream/chunk_entry.hpp"
@@ -56,9 +58,12 @@ struct PayloadKey {
   }
 };
 
-// xxHash64 of the handle's u64 form, the time and the index.
+// xxHash64 of the handle's u64 form and the time, then of that and the index.
 struct PayloadKeyHash {
-  size_t operator()(const PayloadKey& key) const;
+  uint64_t operator()(const PayloadKey& key) const {
+    return xxhash64_of(xxhash64_of(handle_to_u64(key.handle), static_cast<uint64_t>(key.time)),
+                       key.index);
+  }
 };
 
 class Inventory {
@@ -103,6 +108,10 @@ class Inventory {
   // The first payload with that handle, time and index, in stream order;
   // null when there is none. One hash lookup.
   const PayloadEntry* find_payload(const TrackHandle& handle, int64_t time, uint8_t index) const;
+  // Asks for the memory a find_payload of that key starts with.
+  void prefetch_payload(const TrackHandle& handle, int64_t time, uint8_t index) const {
+    payload_index_.prefetch(PayloadKey{handle, time, index});
+  }
 
   // Appends the descriptions of one descriptors record; views into earlier
   // descriptions may move.
@@ -117,7 +126,7 @@ class Inventory {
   std::vector<DescriptorRecord> descriptors_;
   std::vector<PayloadEntry> payloads_;
   // (handle, time, index) -> position of the first payload with that key.
-  std::unordered_map<PayloadKey, size_t, PayloadKeyHash> payload_index_;
+  FirstIndex<PayloadKey, PayloadKeyHash> payload_index_;
   int64_t first_time_ = kInitialFirstTime;
   int64_t last_time_ = kInitialLastTime;
   std::optional<uint64_t> stream_word_;

@@ -99,6 +99,14 @@ class Replay {
   // it before allocating the destination.
   virtual Result<uint64_t> payload_length(TrackHandle handle, int64_t time,
                                           uint8_t index) const = 0;
+  // A hint that a payload_length or read_payload of that payload follows
+  // soon, for a caller that reads many: the replay may fetch the memory its
+  // lookup reads ahead of it. It changes nothing; by default it does nothing.
+  virtual void prefetch_payload(TrackHandle handle, int64_t time, uint8_t index) const {
+    (void)handle;
+    (void)time;
+    (void)index;
+  }
   // `handler` may be null: the records are then indexed without items.
   virtual Status read_incremental(ItemHandler* handler) = 0;
 };
@@ -158,6 +166,9 @@ class ReplayRef final : public Replay {
   }
   Result<uint64_t> payload_length(TrackHandle handle, int64_t time, uint8_t index) const override {
     return target_.payload_length(handle, time, index);
+  }
+  void prefetch_payload(TrackHandle handle, int64_t time, uint8_t index) const override {
+    target_.prefetch_payload(handle, time, index);
   }
   Status read_incremental(ItemHandler* handler) override {
     return target_.read_incremental(handler);

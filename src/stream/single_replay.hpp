@@ -114,6 +114,9 @@ class SingleReplay final : public Replay {
   // The length in that payload's header; the same error as read_payload
   // when there is none.
   Result<uint64_t> payload_length(TrackHandle handle, int64_t time, uint8_t index) const override;
+  void prefetch_payload(TrackHandle handle, int64_t time, uint8_t index) const override {
+    inventory_.prefetch_payload(handle, time, index);
+  }
   Status read_incremental(ItemHandler* handler) override;
 
   const Inventory& inventory() const { return inventory_; }

@@ -551,5 +551,59 @@ TEST_F(CraftedStreamTest, LabelWhosePayloadCannotBeReadIsLeftOutAndReported) {
   EXPECT_LT(arena_.latest_chunk_used(), size_t{1} << 16);
 }
 
+// The labels are read in the order of their times, but the result and the
+// errors come in the order of the latest-per-track entries, whatever the
+// times: here they fall as the entities rise, and every third label cannot
+// be read (alternately without a payload and with a payload of another
+// length, so that the order of the errors shows).
+TEST_F(CraftedStreamTest, LabelsAndTheirErrorsComeInTheOrderOfTheEntries) {
+  constexpr uint64_t kLabels = 30;
+  std::vector<DescriptorRecord> descriptions;
+  for (uint64_t entity = 0; entity < kLabels; ++entity) {
+    descriptions.push_back(
+        testing::description("entity", "label", static_cast<uint32_t>(entity + 1), 16, entity, 1));
+  }
+  const auto time_of = [&](uint64_t entity) { return static_cast<int64_t>(kLabels - entity) * 10; };
+  const auto text_of = [](uint64_t entity) {
+    return Bytes{'e', static_cast<uint8_t>('a' + entity), 0};
+  };
+  testing::RecordingBuilder builder;
+  builder.descriptors(descriptions);
+  for (uint64_t n = kLabels; n-- > 0;) {  // the payloads in the order of their times
+    const uint64_t entity = n;
+    const TrackHandle handle = descriptions[entity].handle;
+    if (entity % 6 != 1) builder.payload(handle, time_of(entity), 0, text_of(entity), false);
+    const uint32_t length = entity % 6 == 4 ? 7 : 3;
+    builder.array(handle, {time_of(entity)}, label_slot(entity, length));
+  }
+  builder.end();
+  const auto core = reader_of(builder);
+  ASSERT_TRUE(core->read_incremental().ok());
+
+  std::vector<uint64_t> expected_entities;
+  std::vector<std::string> expected_errors;
+  const auto entries = query_latest_per_track(core->cache<EntityLabelID>(), arena_, kAll, 1);
+  for (const EntityLabelID& meta : entries.records) {
+    if (meta.entity % 6 == 1) {
+      expected_errors.push_back("No payload header found for query.");
+    } else if (meta.entity % 6 == 4) {
+      expected_errors.push_back("The supplied buffer did not match the payload to obtain.");
+    } else {
+      expected_entities.push_back(meta.entity);
+    }
+  }
+  std::vector<std::string> errors;
+  const auto labels = core->latest_entity_labels(
+      arena_, 1, kAll, [&](const Error& error) { errors.push_back(error.message()); });
+  std::vector<uint64_t> entities;
+  for (const LabelElement& label : labels) {
+    entities.push_back(label.meta.entity);
+    EXPECT_EQ(Bytes(label.label.begin(), label.label.end()), text_of(label.meta.entity));
+  }
+  EXPECT_EQ(entities, expected_entities);
+  EXPECT_EQ(errors, expected_errors);
+  EXPECT_EQ(entities.size(), 20u);
+}
+
 }  // namespace
 }  // namespace tamsil
