@@ -350,17 +350,20 @@ ArenaVector<LabelElement> ReaderCore::latest_entity_labels(ResultArena& arena, u
                                                            const ErrorReport& report) {
   const auto latest = query_latest_per_track(cache<EntityLabelID>(), arena, range, user);
   const size_t n = latest.size();
-  // The labels are read in the order of their times, the order in which a
-  // recording stores their payloads, so that the reads walk forwards through
-  // the source (and its read buffer) instead of jumping for every label; the
-  // result and the errors keep the order of the entries.
+  // The labels are read in the order of their times (and of their handles,
+  // which a writer numbers as it describes the tracks, at equal times): the
+  // order in which a recording stores their payloads, so that the reads walk
+  // forwards through the source (and its read buffer) instead of jumping for
+  // every label. The result and the errors keep the order of the entries.
   struct Read {
     int64_t time;
     size_t entry;
     TrackHandle handle;
     uint32_t label_len;
     bool operator<(const Read& other) const {
-      return time != other.time ? time < other.time : entry < other.entry;
+      if (time != other.time) return time < other.time;
+      if (!(handle == other.handle)) return handle_to_u64(handle) < handle_to_u64(other.handle);
+      return entry < other.entry;
     }
   };
   ArenaVector<Read> reads(arena, n);

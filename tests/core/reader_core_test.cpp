@@ -553,9 +553,10 @@ TEST_F(CraftedStreamTest, LabelWhosePayloadCannotBeReadIsLeftOutAndReported) {
 
 // The labels are read in the order of their times, but the result and the
 // errors come in the order of the latest-per-track entries, whatever the
-// times: here they fall as the entities rise, and every third label cannot
-// be read (alternately without a payload and with a payload of another
-// length, so that the order of the errors shows).
+// times: here they fall as the entities rise (two entities share each
+// time), and every third label cannot be read (alternately without a payload
+// and with a payload of another length, so that the order of the errors
+// shows).
 TEST_F(CraftedStreamTest, LabelsAndTheirErrorsComeInTheOrderOfTheEntries) {
   constexpr uint64_t kLabels = 30;
   std::vector<DescriptorRecord> descriptions;
@@ -563,7 +564,9 @@ TEST_F(CraftedStreamTest, LabelsAndTheirErrorsComeInTheOrderOfTheEntries) {
     descriptions.push_back(
         testing::description("entity", "label", static_cast<uint32_t>(entity + 1), 16, entity, 1));
   }
-  const auto time_of = [&](uint64_t entity) { return static_cast<int64_t>(kLabels - entity) * 10; };
+  const auto time_of = [&](uint64_t entity) {
+    return static_cast<int64_t>((kLabels - entity) / 2) * 10;
+  };
   const auto text_of = [](uint64_t entity) {
     return Bytes{'e', static_cast<uint8_t>('a' + entity), 0};
   };
