@@ -32,7 +32,11 @@ void* grow_pages(void* block, size_t old_bytes, size_t new_bytes);
 void free_pages(void* block, size_t bytes);
 
 // Room from which a PodVector with PageStorage keeps its elements in pages.
-inline constexpr size_t kPageStorageFrom = size_t{1} << 20;
+// A reading pass that adds a sample at a time to many tracks (the blocks of
+// a live recording) grows each through every size below this on the heap,
+// copying it at each step; smaller arrays stay on the heap, whose memory a
+// later reader reuses, while fresh pages must be faulted in again.
+inline constexpr size_t kPageStorageFrom = size_t{256} << 10;
 
 struct PageStorage {
   // `block` held `old_bytes` (0: no block); returns a block of `new_bytes`
