@@ -6,9 +6,12 @@
 // copy of what it holds nor a second resident copy while it moves. Elsewhere
 // (Windows) growing allocates a new block and copies. Pages are zero-filled
 // by the OS and become resident only when first written. On Linux a block
-// asks for large (2 MiB) pages where the system grants them on request, so
-// that filling it costs one fault per 2 MiB rather than one per 4 KiB; a
-// large page is resident whole once any byte of it is written.
+// of 16 MiB or more asks for large (2 MiB) pages where the system grants
+// them on request, so that filling it costs one fault per 2 MiB rather than
+// one per 4 KiB; a large page is resident whole once any byte of it is
+// written, so the last one, partly filled, costs at most an eighth of the
+// block. Blocks are mapped in whole large pages from a large-page boundary
+// for that.
 //
 // PageStorage is the storage policy of PodVector (common/pod_vector.hpp) that
 // keeps small arrays on the C heap and moves an array to pages once its room

@@ -23,7 +23,16 @@ TEST(PagesTest, AGrownBlockKeepsItsContents) {
   ASSERT_NE(moved, nullptr);
   for (size_t i = 0; i < first; ++i) ASSERT_EQ(moved[i], static_cast<uint8_t>(i * 7)) << i;
   moved[grown - 1] = 1;  // the new room is writable
-  free_pages(moved, grown);
+  // Past the size from which blocks ask for large pages, and so past the
+  // large page the block started in.
+  const size_t large = (size_t{20} << 20) + 3;
+  auto* large_block = static_cast<uint8_t*>(grow_pages(moved, grown, large));
+  ASSERT_NE(large_block, nullptr);
+  for (size_t i = 0; i < first; ++i) ASSERT_EQ(large_block[i], static_cast<uint8_t>(i * 7)) << i;
+  EXPECT_EQ(large_block[grown - 1], 1);
+  EXPECT_EQ(large_block[large - 1], 0) << "grown room comes zero-filled";
+  large_block[large - 1] = 1;
+  free_pages(large_block, large);
 }
 
 // Sizes that start on the heap, cross into pages and grow there; the

@@ -2,26 +2,62 @@
 
 #include <sys/mman.h>
 
+#include <cstdint>
 #include <cstring>
 
 namespace tamsil::platform {
 
-void* allocate_pages(size_t bytes) {
-  void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (block == MAP_FAILED) return nullptr;
+namespace {
+
+constexpr size_t kLargePage = size_t{2} << 20;
+// Blocks from this size ask for large pages: the last one, partly filled,
+// then costs at most an eighth of the block.
+constexpr size_t kLargePagesFrom = size_t{16} << 20;
+
+// Every block is mapped in whole large pages from a large-page boundary, so
+// that it stays aligned to them however it grows or moves (a block moved to
+// another alignment could no longer have large pages).
+size_t mapped_length(size_t bytes) { return (bytes + kLargePage - 1) & ~(kLargePage - 1); }
+
+void ask_for_large_pages(void* block, size_t length) {
 #ifdef MADV_HUGEPAGE
-  // Large pages where the system has them: filling a large array then takes
-  // one fault per 2 MiB instead of one per 4 KiB. The flag stays with the
-  // mapping when it grows; where the system refuses it, nothing changes.
-  (void)::madvise(block, bytes, MADV_HUGEPAGE);
+  // Where the system refuses, nothing changes.
+  if (length >= kLargePagesFrom) (void)::madvise(block, length, MADV_HUGEPAGE);
+#else
+  (void)block;
+  (void)length;
 #endif
+}
+
+}  // namespace
+
+void* allocate_pages(size_t bytes) {
+  const size_t length = mapped_length(bytes);
+  // One large page more than needed, then cut to start on a boundary.
+  void* mapped = ::mmap(nullptr, length + kLargePage, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  auto* raw = static_cast<uint8_t*>(mapped);
+  const uintptr_t at = reinterpret_cast<uintptr_t>(raw);
+  uint8_t* block = raw + ((kLargePage - at % kLargePage) % kLargePage);
+  if (block > raw) ::munmap(raw, static_cast<size_t>(block - raw));
+  uint8_t* const end = block + length;
+  if (end < raw + length + kLargePage) {
+    ::munmap(end, static_cast<size_t>(raw + length + kLargePage - end));
+  }
+  ask_for_large_pages(block, length);
   return block;
 }
 
 void* grow_pages(void* block, size_t old_bytes, size_t new_bytes) {
+  const size_t old_length = mapped_length(old_bytes);
+  const size_t new_length = mapped_length(new_bytes);
+  if (new_length == old_length) return block;
 #ifdef __linux__
-  void* moved = ::mremap(block, old_bytes, new_bytes, MREMAP_MAYMOVE);
-  return moved == MAP_FAILED ? nullptr : moved;
+  void* moved = ::mremap(block, old_length, new_length, MREMAP_MAYMOVE);
+  if (moved == MAP_FAILED) return nullptr;
+  ask_for_large_pages(moved, new_length);
+  return moved;
 #else
   void* moved = allocate_pages(new_bytes);
   if (moved == nullptr) return nullptr;
@@ -31,6 +67,6 @@ void* grow_pages(void* block, size_t old_bytes, size_t new_bytes) {
 #endif
 }
 
-void free_pages(void* block, size_t bytes) { ::munmap(block, bytes); }
+void free_pages(void* block, size_t bytes) { ::munmap(block, mapped_length(bytes)); }
 
 }  // namespace tamsil::platform
