@@ -10,8 +10,8 @@
 // them on request, so that filling it costs one fault per 2 MiB rather than
 // one per 4 KiB; a large page is resident whole once any byte of it is
 // written, so the last one, partly filled, costs at most an eighth of the
-// block. Blocks are mapped in whole large pages from a large-page boundary
-// for that.
+// block. Such blocks are mapped in whole large pages from a large-page
+// boundary for that; smaller ones in whole pages wherever the OS puts them.
 //
 // PageStorage is the storage policy of PodVector (common/pod_vector.hpp) that
 // keeps small arrays on the C heap and moves an array to pages once its room

@@ -10,19 +10,28 @@ namespace tamsil::platform {
 namespace {
 
 constexpr size_t kLargePage = size_t{2} << 20;
+constexpr size_t kPage = size_t{4} << 10;
 // Blocks from this size ask for large pages: the last one, partly filled,
 // then costs at most an eighth of the block.
 constexpr size_t kLargePagesFrom = size_t{16} << 20;
 
-// Every block is mapped in whole large pages from a large-page boundary, so
-// that it stays aligned to them however it grows or moves (a block moved to
-// another alignment could no longer have large pages).
-size_t mapped_length(size_t bytes) { return (bytes + kLargePage - 1) & ~(kLargePage - 1); }
+bool wants_large_pages(size_t bytes) { return bytes >= kLargePagesFrom; }
+
+// A block that asks for large pages is mapped in whole large pages from a
+// large-page boundary, so that it stays eligible for them as it grows (a
+// block moved to another alignment could no longer have them). Smaller
+// blocks are mapped in whole pages wherever the system puts them: many
+// tracks filled side by side must not all start on one large-page boundary,
+// where their current cache lines would compete for the same cache sets.
+size_t mapped_length(size_t bytes) {
+  const size_t unit = wants_large_pages(bytes) ? kLargePage : kPage;
+  return (bytes + unit - 1) & ~(unit - 1);
+}
 
 void ask_for_large_pages(void* block, size_t length) {
 #ifdef MADV_HUGEPAGE
   // Where the system refuses, nothing changes.
-  if (length >= kLargePagesFrom) (void)::madvise(block, length, MADV_HUGEPAGE);
+  if (wants_large_pages(length)) (void)::madvise(block, length, MADV_HUGEPAGE);
 #else
   (void)block;
   (void)length;
@@ -33,6 +42,11 @@ void ask_for_large_pages(void* block, size_t length) {
 
 void* allocate_pages(size_t bytes) {
   const size_t length = mapped_length(bytes);
+  if (!wants_large_pages(bytes)) {
+    void* block =
+        ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return block == MAP_FAILED ? nullptr : block;
+  }
   // One large page more than needed, then cut to start on a boundary.
   void* mapped = ::mmap(nullptr, length + kLargePage, PROT_READ | PROT_WRITE,
                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
