@@ -33,7 +33,10 @@ snappy_src=$(find "$dir/src" -maxdepth 1 -type d -name 'snappy-*' | head -n1)
 cmake -S "$snappy_src" -B "$dir/build/snappy" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
   -DSNAPPY_BUILD_TESTS=OFF -DSNAPPY_BUILD_BENCHMARKS=OFF > "$dir/snappy-configure.log"
-cmake --build "$dir/build/snappy" -j "$jobs" > "$dir/snappy-build.log"
+# Debian's snappy adds a second static target, snappy-static, that writes the
+# same libsnappy.a: built side by side, the two archive steps race on that
+# file. With BUILD_SHARED_LIBS=OFF the target snappy alone is that library.
+cmake --build "$dir/build/snappy" -j "$jobs" --target snappy > "$dir/snappy-build.log"
 cmake --install "$dir/build/snappy" > "$dir/snappy-install.log"
 
 cp /usr/include/xxhash.h "$prefix/include/"
