@@ -3,13 +3,22 @@
 # apt-get update once, then apt-get install, through sudo when not root.
 #   install-packages.sh          everything the tests need
 #   install-packages.sh example  only what building the library and the example needs
+#   install-packages.sh fuzz     the tests' packages and clang with its fuzzer runtime
+#   install-packages.sh windows  the mingw-w64 cross compiler, Wine to run console
+#                                programs, the tools for Debian's source packages,
+#                                and the cross-build's own tools and sources
 set -eu
-packages="cmake g++ make pkg-config libsnappy-dev libxxhash-dev"
-if [ "${1:-}" != "example" ]; then
-  # GoogleTest and Google Benchmark; python3 and Mono run the tests of callers
-  # in other languages.
-  packages="$packages libgtest-dev libbenchmark-dev python3 mono-mcs mono-runtime"
-fi
+case "${1:-}" in
+  example) packages="cmake g++ make pkg-config libsnappy-dev libxxhash-dev" ;;
+  windows) packages="mingw-w64 wine wine64 dpkg-dev cmake make pkg-config libgtest-dev libxxhash-dev" ;;
+  *)
+    # GoogleTest and Google Benchmark; python3 and Mono run the tests of
+    # callers in other languages.
+    packages="cmake g++ make pkg-config libsnappy-dev libxxhash-dev libgtest-dev libbenchmark-dev"
+    packages="$packages python3 mono-mcs mono-runtime"
+    if [ "${1:-}" = "fuzz" ]; then packages="$packages clang libclang-rt-dev"; fi
+    ;;
+esac
 missing=""
 for p in $packages; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

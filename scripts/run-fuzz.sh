@@ -22,15 +22,7 @@ max_len=${MAX_LEN:-65536}
 malloc_mb=${MALLOC_MB:-512}
 rss_mb=${RSS_MB:-2048}
 
-./scripts/install-packages.sh
-for p in clang libclang-rt-dev; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
-    $sudo apt-get update
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y clang libclang-rt-dev
-    break
-  fi
-done
+./scripts/install-packages.sh fuzz
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DTAMSIL_FUZZ=ON -DTAMSIL_BUILD_TESTS=OFF \
   -DTAMSIL_BUILD_BENCH=OFF -DTAMSIL_BUILD_EXAMPLES=OFF

@@ -11,22 +11,7 @@ root=$(pwd)
 build=${BUILD_DIR:-build-windows}
 jobs=${JOBS:-$(nproc)}
 
-# The Debian packages: the cross compiler, Wine to run console programs, the
-# tools for Debian's source packages, and the build's own tools and sources.
-packages="mingw-w64 wine wine64 dpkg-dev cmake make pkg-config libgtest-dev libxxhash-dev"
-missing=""
-for p in $packages; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing="$missing $p"
-  fi
-done
-if [ -n "$missing" ]; then
-  echo "installing:$missing"
-  if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
-  $sudo apt-get update
-  # shellcheck disable=SC2086
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y $missing
-fi
+./scripts/install-packages.sh windows
 
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
