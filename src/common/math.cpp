@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/fault.hpp"
+#include "common/trig.hpp"
 
 namespace tamsil::math {
 
@@ -123,9 +124,9 @@ Matrix4f32 invert(const Matrix4f32& original) {
 
 Quaternionf32 from_angle_axis(float angle_deg, const Vector3f32& axis) {
   const float half = (angle_deg / 57.29578f) * 0.5f;
-  const float s = std::cos(half);
-  const float k = std::sin(half);
-  return Quaternionf32{s, Vector3f32{axis.x * k, axis.y * k, axis.z * k}};
+  const SinCos sc = sin_cos(half);
+  const float k = sc.sin;
+  return Quaternionf32{sc.cos, Vector3f32{axis.x * k, axis.y * k, axis.z * k}};
 }
 
 }  // namespace tamsil::math
