@@ -4,7 +4,8 @@
 # configure step (for example -DTAMSIL_WERROR=ON); BUILD_DIR picks the build
 # tree (default build-windows), JOBS the number of parallel jobs.
 # The Windows builds of Snappy and GoogleTest are made once, into
-# BUILD_DIR/deps (scripts/build-windows-deps.sh).
+# BUILD_DIR/deps (scripts/build-windows-deps.sh). The DLL to ship, without
+# debug sections, is installed into BUILD_DIR/dist/bin.
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -20,6 +21,9 @@ JOBS=$jobs ./scripts/build-windows-deps.sh "$build/deps"
 cmake -S . -B "$build/tamsil" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_FIND_ROOT_PATH="$build/deps/prefix" -DTAMSIL_BUILD_TESTS=ON -DTAMSIL_BUILD_BENCH=OFF "$@"
 cmake --build "$build/tamsil" -j "$jobs"
+# The DLL to ship, without debug sections (they go to tamsil.dll.debug beside
+# it), with its import library and the header: BUILD_DIR/dist.
+cmake --install "$build/tamsil" --prefix "$build/dist" > "$build/dist-install.log"
 
 # A Wine prefix of the build's own, without the .NET and HTML engines that a
 # console program does not need (and whose installers would ask to download).
@@ -32,3 +36,4 @@ wineboot -i > /dev/null 2>&1
 wineserver -p 2>/dev/null || true  # (a server that is running already serves as well)
 trap 'wineserver -k 2>/dev/null || true' EXIT
 ctest --test-dir "$build/tamsil" --output-on-failure -j "$jobs" --timeout 300
+echo "The DLL to ship: $build/dist/bin/tamsil.dll"

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Usage: check_install.sh BUILD_DIR CONSUMER_SOURCE_DIR WORK_DIR
-# Installs the build into a scratch prefix, then builds and runs a small C
-# program against the installed copy twice: through pkg-config and through
-# CMake's find_package.
+# Installs the build into a scratch prefix and checks that the installed
+# library has no debug sections, then builds and runs a small C program
+# against the installed copy twice: through pkg-config and through CMake's
+# find_package. OBJDUMP names the objdump that reads the library's format.
 # For a cross build the environment names the target's C compiler (CC), the
 # CMake toolchain file (TOOLCHAIN) and the program that runs the target's
 # programs (RUN, such as wine); a Windows program finds the installed DLL,
@@ -11,6 +12,7 @@ set -eu
 cc=${CC:-cc}
 run=${RUN:-}
 toolchain=${TOOLCHAIN:-}
+objdump=${OBJDUMP:-objdump}
 build=$1
 consumer=$2
 work=$3
@@ -18,6 +20,31 @@ rm -rf "$work"
 mkdir -p "$work"
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" > "$work/install.log"
+
+# The installed library carries no debug sections; a debug file beside it
+# (from a build with debug information) holds them, and the library names it.
+libraries=$(find "$prefix" -type f \( -name 'libtamsil.so*' -o -name '*.dll' \) ! -name '*.debug')
+if [ -z "$libraries" ]; then
+  echo "no library installed under $prefix" >&2
+  exit 1
+fi
+for library in $libraries; do
+  debug_sections=$("$objdump" -h "$library" | awk '$2 ~ /^\.z?debug/ { print $2 }' | tr '\n' ' ')
+  if [ -n "$debug_sections" ]; then
+    echo "the installed $library has debug sections: $debug_sections" >&2
+    exit 1
+  fi
+  if [ -e "$library.debug" ]; then
+    if ! "$objdump" -h "$library.debug" | grep -q ' \.debug_info '; then
+      echo "$library.debug holds no debug information" >&2
+      exit 1
+    fi
+    if ! "$objdump" -h "$library" | grep -q ' \.gnu_debuglink '; then
+      echo "the installed $library does not name its debug file" >&2
+      exit 1
+    fi
+  fi
+done
 
 libdir=$(ls -d "$prefix"/lib*/pkgconfig | head -n1)
 libdir=$(dirname "$libdir")
