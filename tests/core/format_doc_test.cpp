@@ -3,14 +3,19 @@
 // enforces.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/channel_table.hpp"
+#include "core/record_codecs.hpp"
+#include "core/video_records.hpp"
 #include "stream/array_record.hpp"
 #include "stream/compressed_block.hpp"
 #include "stream/descriptor.hpp"
@@ -239,6 +244,104 @@ TEST(FormatDoc, ChannelTable) {
             << "a field of the record";
     }
   }
+}
+
+// The type a layout table names for a field kind of the code. The only
+// optional u64 is a time.
+std::string documented_kind(FieldKind kind) {
+  switch (kind) {
+    case FieldKind::U8: return "u8";
+    case FieldKind::U32: return "u32";
+    case FieldKind::U64: return "u64";
+    case FieldKind::F32: return "f32";
+    case FieldKind::Bool: return "bool";
+    case FieldKind::Enum: return "enum";
+    case FieldKind::OptionalU32: return "tag + u32";
+    case FieldKind::OptionalU64: return "tag + i64";
+    case FieldKind::U32If: return "u32";
+  }
+  return "?";
+}
+
+// One stored element of a field: its documented type and its size in the
+// longest form.
+struct Element {
+  std::string kind;
+  size_t size;
+  bool operator==(const Element&) const = default;
+};
+
+// Every element of a channel's element layout, as the code stores it.
+std::vector<Element> code_elements(const RecordLayout& layout) {
+  std::vector<Element> out;
+  for (const FieldSpec& field : layout.fields) {
+    const size_t size = max_stored_width(field) / field.count;
+    for (size_t i = 0; i < field.count; ++i) out.push_back({documented_kind(field.kind), size});
+  }
+  return out;
+}
+
+// Each channel's element layout table (offset, size, type, field) gives, row
+// after row, the fields the code stores: the offsets follow each other, each
+// size is its type's times its count, the types and counts are those of the
+// code's fields in order, and the element ends at the channel's stored length.
+TEST(FormatDoc, ElementLayouts) {
+  const std::string times = " \u00d7 ";  // "f32 × 16"
+  for (const Channel& channel : kChannels) {
+    const std::string heading = "#### " + std::string(channel.cls) + ", " + std::string(channel.prop);
+    SCOPED_TRACE(heading);
+    const std::vector<Element> expected = code_elements(*channel.layout);
+    std::set<size_t> conditional;  // the first elements of fields stored under a condition
+    size_t first = 0;
+    for (const FieldSpec& field : channel.layout->fields) {
+      if (field.kind == FieldKind::U32If) conditional.insert(first);
+      first += field.count;
+    }
+    std::vector<Element> documented;
+    size_t offset = 0;
+    for (const Row& row : table(heading)) {
+      SCOPED_TRACE(row[3]);
+      ASSERT_EQ(row.size(), 4u);
+      EXPECT_EQ(number(row[0]), offset);
+      const size_t at = row[2].find(times);
+      const std::string kind = row[2].substr(0, at);
+      const size_t count = at == std::string::npos ? 1 : number(row[2].substr(at + times.size()));
+      const size_t index = documented.size();
+      const size_t element = index < expected.size() ? expected[index].size : 0;
+      for (size_t i = 0; i < count; ++i) documented.push_back({kind, element});
+      EXPECT_EQ(number(row[1]), element * count);
+      if (conditional.count(index) != 0) {
+        EXPECT_NE(row[3].find("only"), std::string::npos) << "a field stored only under a condition says so";
+      }
+      offset += number(row[1]);
+    }
+    EXPECT_EQ(documented, expected);
+    EXPECT_EQ(offset, channel.encoded);
+  }
+}
+
+// The video frame element as the note reads it: behind the frame type, the id
+// of the frame depended on only for DependsOnPrior; tags 1 whenever the frame
+// depends on one (here the Init, id 1), 0 with the values absent otherwise.
+TEST(FormatDoc, VideoFrameTags) {
+  std::array<uint8_t, channel_of<VideoFrameDescriptorVorlin>().slot> slot{};
+  const VideoDependency init{1, 1000};
+  ASSERT_TRUE(encode_record(make_video_frame_record(FrameType_DependsOnPrior, 5, init, 77), slot).ok());
+  EXPECT_EQ(read_le(slot.data(), 0, 4), 3u);   // frame type
+  EXPECT_EQ(read_le(slot.data(), 4, 4), 1u);   // depended on
+  EXPECT_EQ(read_le(slot.data(), 8, 4), 5u);   // frame id
+  EXPECT_EQ(slot[12], 1);                      // tag
+  EXPECT_EQ(read_le(slot.data(), 13, 8), 1000u);
+  EXPECT_EQ(slot[21], 1);                      // tag
+  EXPECT_EQ(read_le(slot.data(), 22, 4), 1u);
+  EXPECT_EQ(read_le(slot.data(), 26, 4), 77u);  // packet length
+
+  ASSERT_TRUE(encode_record(make_video_frame_record(FrameType_KeyFrame, 6, std::nullopt, 88), slot).ok());
+  EXPECT_EQ(read_le(slot.data(), 0, 4), 2u);  // no depended-on id behind a KeyFrame
+  EXPECT_EQ(read_le(slot.data(), 4, 4), 6u);
+  EXPECT_EQ(slot[8], 0);  // tag, no time
+  EXPECT_EQ(slot[9], 0);  // tag, no id
+  EXPECT_EQ(read_le(slot.data(), 10, 4), 88u);
 }
 
 TEST(FormatDoc, ReaderLimits) {
