@@ -389,7 +389,7 @@ typedef struct EntityLabelID {
 
 typedef struct EntityLabel {
   EntityLabelID meta;
-  const char* label; /* NUL-terminated ASCII */
+  const char* label; /* NUL-terminated; the bytes as stored, unchecked (UTF-8 round-trips) */
 } EntityLabel;
 
 TAMSIL_ENUM(ColliderType){
@@ -676,6 +676,11 @@ TAMSIL_API void process_log_messages(LogCallback f) TAMSIL_NOEXCEPT;
 typedef uint64_t GuardValue;
 TAMSIL_API GuardValue api_guard(void) TAMSIL_NOEXCEPT;
 
+/* The value api_guard() returns for the interface this header declares: a
+ * binding written by hand from this header compares the two when it loads
+ * the library. */
+#define TAMSIL_API_GUARD UINT64_C(0x909f1bce0ac5b75f)
+
 /* The version of the data layer that encodes VR scenes: 4.0.0, build 4660. */
 TAMSIL_API Version version_tamsil_data(void) TAMSIL_NOEXCEPT;
 
@@ -800,7 +805,9 @@ TAMSIL_API Error world_writer_mesh_data(WorldWriter* context, UserAtTime user, u
                                         SliceVector3f32 vertices, Slicei32 indices)
     TAMSIL_NOEXCEPT;
 /* Stores the label of entity.entity (entity.label_len is not used: the label
- * is the bytes up to and including the NUL), written at once. */
+ * is the bytes up to and including the NUL), written at once. The bytes are
+ * stored as they are, not checked as UTF-8 (unlike the interface's other
+ * strings): UTF-8 text, or any other bytes without a NUL, reads back the same. */
 TAMSIL_API Error world_writer_entity_label(WorldWriter* context, UserAtTime user,
                                            EntityLabelID entity, const char* label)
     TAMSIL_NOEXCEPT;
@@ -972,7 +979,23 @@ TAMSIL_API OptionVideoFrame world_reader_video_frame_init_packet(WorldReader* co
  * file by file in the files' order. The well-known tracks are found the same
  * way by their class and property, such as "video" and "frame" (entity 2 for
  * VideoTrack_RenderedGame, 1 otherwise; 40-byte elements), which gives the
- * times of every stored video frame. */
+ * times of every stored video frame.
+ *
+ * Bulk reads: these queries read a well-known channel's whole series in one
+ * call (instead of one world_reader_latest_..._for call per moment). The
+ * channels' class/property names, with the entity id of their tracks:
+ * frame/number, headset/projections, headset/views, camera/pose,
+ * gaze/binocular, gaze/combined, gaze/device_time,
+ * gaze/convergence_distance, gaze/position_guide, gaze/pupil_size_abs,
+ * gaze/blink_state, gaze/entrance_pupil (entity 0); instance/lifetime
+ * (instance_id), object/pose and object/mesh (object_id), mesh/data
+ * (mesh_id), collider/geometry and collider/pose (collider_id), gizmo/3d
+ * (gizmo_id), image/frame (the image's track byte), entity/label (entity),
+ * input/button_state and input/pose (the XRInputDevice value), video/init and
+ * video/frame (as above). Their elements (handle.size_of bytes each) are the
+ * stored form, not the C record: fields back to back, an enumeration as its
+ * variant index, zeros up to the element size; docs/format.md gives each
+ * layout with offsets and sizes. */
 TAMSIL_API Error world_reader_generic_descriptor(WorldReader* context, const char* cls,
                                                  const char* prop, uint64_t id, uint64_t user,
                                                  TrackHandle* handle) TAMSIL_NOEXCEPT;
@@ -1030,7 +1053,10 @@ TAMSIL_API Optionu32 world_view_frame_number(WorldView* context) TAMSIL_NOEXCEPT
  * To name what was looked at: the collider's ColliderShape.object_id (from
  * world_reader_latest_collider_geometries_for) is its object, and the
  * object's label is the entity label recorded with that id (meta.entity of
- * world_view_entity_labels). */
+ * world_view_entity_labels).
+ * Only the binocular gaze (world_writer_gaze_binocular) is tested: in a
+ * session that records only combined gaze nothing is hit, with no error and
+ * no log line. */
 TAMSIL_API Sliceu64 world_view_looked_at(WorldView* context, LookedAtWith with_eye)
     TAMSIL_NOEXCEPT;
 
@@ -1067,7 +1093,21 @@ TAMSIL_API Error world_connector_from_multiple_files(WorldConnector** context,
  * address and " has ended". A connection that is reset instead is the Error
  * of the read that finds it, with one line at Warn ("The stream from " ...
  * " was cut off"). Either line comes once; a caller that drains the log
- * (process_log_messages) tells a finished session from a pause by it. */
+ * (process_log_messages) tells a finished session from a pause by it.
+ *
+ * Connecting: this call starts a connection and returns Ok even when nothing
+ * listens at the address yet; nothing runs in the background. Each later call
+ * that looks at the stream (such as world_connector_connection_state and
+ * world_reader_read_incremental) takes what has arrived without waiting.
+ * While there is no connection (still connecting, refused or failed), such a
+ * call makes a new one when more than 2 s have passed since the last attempt,
+ * logging "Connecting again to " and the address at Info. Until the second
+ * new attempt (at the earliest 4 s after this call) those calls return Ok
+ * with nothing new; from then on, as long as there is no connection, they
+ * fail with "Could not connect to destination.", and a new attempt is still
+ * made every 2 s. Once a connection is made the stream is read as it
+ * arrives. No new connection is made once the first byte has arrived: a
+ * stream that breaks is not continued on another connection. */
 TAMSIL_API Error world_connector_from_network(WorldConnector** context, const char* uri,
                                               const char* mirror_copy) TAMSIL_NOEXCEPT;
 

@@ -1,6 +1,7 @@
 #include "common/trig.hpp"
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 namespace tamsil::math {
@@ -68,29 +69,32 @@ Reduced reduce_large(float x) {
   return (bits >> 31) != 0 ? Reduced{0u - turn, -r} : Reduced{turn, r};
 }
 
-// Taylor polynomials on |r| <= pi/4: the first omitted terms are below 2^-54
-// of the result.
+// Taylor coefficients in z = r^2: sin(r) = r + r z (-1/3! + z/5! - ...) and
+// cos(r) = 1 + z (-1/2! + z/4! - ...). On |r| <= pi/4 the first omitted terms
+// are below 2^-54 of the result.
+constexpr double kSinTail[] = {
+    -1.0 / 6.0,        1.0 / 120.0,        -1.0 / 5040.0,         1.0 / 362880.0,
+    -1.0 / 39916800.0, 1.0 / 6227020800.0, -1.0 / 1307674368000.0};
+constexpr double kCosTail[] = {
+    -1.0 / 2.0,       1.0 / 24.0,        -1.0 / 720.0,         1.0 / 40320.0,
+    -1.0 / 3628800.0, 1.0 / 479001600.0, -1.0 / 87178291200.0, 1.0 / 20922789888000.0};
+
+// c[0] + z * (c[1] + z * (c[2] + ...)), innermost first.
+template <size_t N>
+double horner(const double (&c)[N], double z) {
+  double sum = c[N - 1];
+  for (size_t i = N - 1; i-- > 0;) sum = c[i] + z * sum;
+  return sum;
+}
+
 double sin_polynomial(double r) {
   const double z = r * r;
-  const double tail =
-      -1.0 / 6.0 +
-      z * (1.0 / 120.0 +
-           z * (-1.0 / 5040.0 +
-                z * (1.0 / 362880.0 +
-                     z * (-1.0 / 39916800.0 + z * (1.0 / 6227020800.0 + z * (-1.0 / 1307674368000.0))))));
-  return r + r * (z * tail);
+  return r + r * (z * horner(kSinTail, z));
 }
 
 double cos_polynomial(double r) {
   const double z = r * r;
-  const double tail =
-      -1.0 / 2.0 +
-      z * (1.0 / 24.0 +
-           z * (-1.0 / 720.0 +
-                z * (1.0 / 40320.0 +
-                     z * (-1.0 / 3628800.0 +
-                          z * (1.0 / 479001600.0 + z * (-1.0 / 87178291200.0 + z * (1.0 / 20922789888000.0)))))));
-  return 1.0 + z * tail;
+  return 1.0 + z * horner(kCosTail, z);
 }
 
 }  // namespace
@@ -108,10 +112,14 @@ SinCos sin_cos(float x) {
   const double s = sin_polynomial(reduced.r);
   const double c = cos_polynomial(reduced.r);
   switch (reduced.quadrant & 3) {
-    case 0: return {static_cast<float>(s), static_cast<float>(c)};
-    case 1: return {static_cast<float>(c), static_cast<float>(-s)};
-    case 2: return {static_cast<float>(-s), static_cast<float>(-c)};
-    default: return {static_cast<float>(-c), static_cast<float>(s)};
+    case 0:
+      return {static_cast<float>(s), static_cast<float>(c)};
+    case 1:
+      return {static_cast<float>(c), static_cast<float>(-s)};
+    case 2:
+      return {static_cast<float>(-s), static_cast<float>(-c)};
+    default:
+      return {static_cast<float>(-c), static_cast<float>(s)};
   }
 }
 

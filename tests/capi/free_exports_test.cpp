@@ -4,9 +4,13 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <iomanip>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/project_files.hpp"
 #include "tamsil.h"
 
 namespace {
@@ -66,6 +70,40 @@ TEST(FreeExports, ApiGuardIsTheSameOnEveryCall) {
   const GuardValue first = api_guard();
   EXPECT_NE(first, 0u);
   EXPECT_EQ(api_guard(), first);
+}
+
+// The published guard value (the header's TAMSIL_API_GUARD and the README's
+// text) is the one this library computes: a change of the interface that
+// changes the guard must publish the new value.
+TEST(FreeExports, ApiGuardIsThePublishedValue) {
+  EXPECT_EQ(api_guard(), TAMSIL_API_GUARD);
+
+  const std::optional<std::string> readme = tamsil_test::project_file_text("README.md");
+  ASSERT_TRUE(readme.has_value()) << tamsil_test::project_path("README.md");
+  std::ostringstream published;
+  published << "`0x" << std::hex << std::setw(16) << std::setfill('0') << api_guard() << "`";
+  EXPECT_NE(readme->find(published.str()), std::string::npos)
+      << published.str() << " in the README";
+}
+
+// The same angle gives the same rotation bits on every platform: these are
+// the correctly rounded components, which some C runtimes' sinf and cosf miss
+// by one unit.
+TEST(FreeExports, RotationsHaveTheSameBitsEverywhere) {
+  struct Case {
+    float angle_deg;
+    uint32_t s;
+    uint32_t y;
+  };
+  constexpr Case kCases[] = {{26.0f, 0x3F797051u, 0x3E665991u},
+                             {93.0f, 0x3F303801u, 0x3F39B222u},
+                             {-337.0f, 0xBF7ADC59u, 0xBE4C2719u}};
+  const Vector3f32 axis{0, 1, 0};
+  for (const Case& c : kCases) {
+    const Quaternionf32 q = quaternion_from_angle_axis(c.angle_deg, &axis);
+    EXPECT_EQ(std::bit_cast<uint32_t>(q.s), c.s) << c.angle_deg;
+    EXPECT_EQ(std::bit_cast<uint32_t>(q.v.y), c.y) << c.angle_deg;
+  }
 }
 
 std::vector<std::string> g_messages;

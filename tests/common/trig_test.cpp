@@ -82,8 +82,10 @@ TEST(TrigTest, GivesTheCorrectlyRoundedBitsOfTheTable) {
   for (const Row& row : kCorrectlyRounded) {
     const float x = std::bit_cast<float>(row.x);
     const SinCos sc = sin_cos(x);
-    EXPECT_EQ(std::bit_cast<uint32_t>(sc.sin), row.sin) << "sin of " << x << std::hex << " (0x" << row.x << ")";
-    EXPECT_EQ(std::bit_cast<uint32_t>(sc.cos), row.cos) << "cos of " << x << std::hex << " (0x" << row.x << ")";
+    EXPECT_EQ(std::bit_cast<uint32_t>(sc.sin), row.sin)
+        << "sin of " << x << std::hex << " (0x" << row.x << ")";
+    EXPECT_EQ(std::bit_cast<uint32_t>(sc.cos), row.cos)
+        << "cos of " << x << std::hex << " (0x" << row.x << ")";
     EXPECT_EQ(std::bit_cast<uint32_t>(sine(x)), row.sin);
     EXPECT_EQ(std::bit_cast<uint32_t>(cosine(x)), row.cos);
   }
@@ -129,8 +131,9 @@ TEST(TrigTest, RoundsTwiceWhereTheExactValueLiesAtAMidpoint) {
 TEST(TrigTest, KeepsTheSignOfZeroAndGivesNanForInfinitiesAndNan) {
   EXPECT_EQ(std::bit_cast<uint32_t>(sine(-0.0f)), 0x80000000u);
   EXPECT_EQ(cosine(-0.0f), 1.0f);
-  for (const float x : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                        std::numeric_limits<float>::quiet_NaN()}) {
+  for (const float x :
+       {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+        std::numeric_limits<float>::quiet_NaN()}) {
     EXPECT_TRUE(std::isnan(sine(x))) << x;
     EXPECT_TRUE(std::isnan(cosine(x))) << x;
   }

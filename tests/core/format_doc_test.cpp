@@ -26,6 +26,7 @@
 #include "stream/record_header.hpp"
 #include "stream/record_limits.hpp"
 #include "stream/track_handle.hpp"
+#include "support/project_files.hpp"
 
 namespace tamsil {
 namespace {
@@ -42,8 +43,7 @@ std::string trim(const std::string& text) {
 // The document's lines.
 const std::vector<std::string>& doc_lines() {
   static const std::vector<std::string> lines = [] {
-    std::string path = TAMSIL_TEST_DATA_DIR;  // <project>/tests/data
-    path = path.substr(0, path.rfind("/tests/data")) + "/docs/format.md";
+    const std::string path = tamsil_test::project_path("docs/format.md");
     std::ifstream in(path);
     EXPECT_TRUE(in.good()) << path;
     std::vector<std::string> out;
@@ -250,15 +250,24 @@ TEST(FormatDoc, ChannelTable) {
 // optional u64 is a time.
 std::string documented_kind(FieldKind kind) {
   switch (kind) {
-    case FieldKind::U8: return "u8";
-    case FieldKind::U32: return "u32";
-    case FieldKind::U64: return "u64";
-    case FieldKind::F32: return "f32";
-    case FieldKind::Bool: return "bool";
-    case FieldKind::Enum: return "enum";
-    case FieldKind::OptionalU32: return "tag + u32";
-    case FieldKind::OptionalU64: return "tag + i64";
-    case FieldKind::U32If: return "u32";
+    case FieldKind::U8:
+      return "u8";
+    case FieldKind::U32:
+      return "u32";
+    case FieldKind::U64:
+      return "u64";
+    case FieldKind::F32:
+      return "f32";
+    case FieldKind::Bool:
+      return "bool";
+    case FieldKind::Enum:
+      return "enum";
+    case FieldKind::OptionalU32:
+      return "tag + u32";
+    case FieldKind::OptionalU64:
+      return "tag + i64";
+    case FieldKind::U32If:
+      return "u32";
   }
   return "?";
 }
@@ -288,7 +297,8 @@ std::vector<Element> code_elements(const RecordLayout& layout) {
 TEST(FormatDoc, ElementLayouts) {
   const std::string times = " \u00d7 ";  // "f32 × 16"
   for (const Channel& channel : kChannels) {
-    const std::string heading = "#### " + std::string(channel.cls) + ", " + std::string(channel.prop);
+    const std::string heading =
+        "#### " + std::string(channel.cls) + ", " + std::string(channel.prop);
     SCOPED_TRACE(heading);
     const std::vector<Element> expected = code_elements(*channel.layout);
     std::set<size_t> conditional;  // the first elements of fields stored under a condition
@@ -311,7 +321,8 @@ TEST(FormatDoc, ElementLayouts) {
       for (size_t i = 0; i < count; ++i) documented.push_back({kind, element});
       EXPECT_EQ(number(row[1]), element * count);
       if (conditional.count(index) != 0) {
-        EXPECT_NE(row[3].find("only"), std::string::npos) << "a field stored only under a condition says so";
+        EXPECT_NE(row[3].find("only"), std::string::npos)
+            << "a field stored only under a condition says so";
       }
       offset += number(row[1]);
     }
@@ -326,22 +337,51 @@ TEST(FormatDoc, ElementLayouts) {
 TEST(FormatDoc, VideoFrameTags) {
   std::array<uint8_t, channel_of<VideoFrameDescriptorVorlin>().slot> slot{};
   const VideoDependency init{1, 1000};
-  ASSERT_TRUE(encode_record(make_video_frame_record(FrameType_DependsOnPrior, 5, init, 77), slot).ok());
-  EXPECT_EQ(read_le(slot.data(), 0, 4), 3u);   // frame type
-  EXPECT_EQ(read_le(slot.data(), 4, 4), 1u);   // depended on
-  EXPECT_EQ(read_le(slot.data(), 8, 4), 5u);   // frame id
-  EXPECT_EQ(slot[12], 1);                      // tag
+  ASSERT_TRUE(
+      encode_record(make_video_frame_record(FrameType_DependsOnPrior, 5, init, 77), slot).ok());
+  EXPECT_EQ(read_le(slot.data(), 0, 4), 3u);  // frame type
+  EXPECT_EQ(read_le(slot.data(), 4, 4), 1u);  // depended on
+  EXPECT_EQ(read_le(slot.data(), 8, 4), 5u);  // frame id
+  EXPECT_EQ(slot[12], 1);                     // tag
   EXPECT_EQ(read_le(slot.data(), 13, 8), 1000u);
-  EXPECT_EQ(slot[21], 1);                      // tag
+  EXPECT_EQ(slot[21], 1);  // tag
   EXPECT_EQ(read_le(slot.data(), 22, 4), 1u);
   EXPECT_EQ(read_le(slot.data(), 26, 4), 77u);  // packet length
 
-  ASSERT_TRUE(encode_record(make_video_frame_record(FrameType_KeyFrame, 6, std::nullopt, 88), slot).ok());
+  ASSERT_TRUE(
+      encode_record(make_video_frame_record(FrameType_KeyFrame, 6, std::nullopt, 88), slot).ok());
   EXPECT_EQ(read_le(slot.data(), 0, 4), 2u);  // no depended-on id behind a KeyFrame
   EXPECT_EQ(read_le(slot.data(), 4, 4), 6u);
   EXPECT_EQ(slot[8], 0);  // tag, no time
   EXPECT_EQ(slot[9], 0);  // tag, no id
   EXPECT_EQ(read_le(slot.data(), 10, 4), 88u);
+}
+
+// The header's note on bulk reads through the generic queries names every
+// channel as class/property.
+TEST(FormatDoc, TheHeaderNamesEveryChannel) {
+  const std::optional<std::string> file = tamsil_test::project_file_text("include/tamsil.h");
+  ASSERT_TRUE(file.has_value()) << tamsil_test::project_path("include/tamsil.h");
+  // The comment's lines joined, without their leading " * ".
+  std::string header;
+  std::istringstream lines(*file);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t text = line.find_first_not_of(" *");
+    if (text != std::string::npos) header += line.substr(text) + " ";
+  }
+  const size_t note = header.find("Bulk reads:");
+  ASSERT_NE(note, std::string::npos);
+  const std::string text = header.substr(note, header.find("*/", note) - note);
+  for (const Channel& channel : kChannels) {
+    const std::string name = std::string(channel.cls) + "/" + std::string(channel.prop);
+    const size_t at = text.find(name);
+    EXPECT_NE(at, std::string::npos) << name;
+    if (at != std::string::npos) {
+      EXPECT_TRUE(at + name.size() < text.size() &&
+                  std::string(" ,").find(text[at + name.size()]) != std::string::npos)
+          << name << " is followed by " << text.substr(at + name.size(), 1);
+    }
+  }
 }
 
 TEST(FormatDoc, ReaderLimits) {
