@@ -1,7 +1,6 @@
 #include "common/math.hpp"
 
 #include <bit>
-#include <cmath>
 #include <cstdint>
 
 #include "common/fault.hpp"
@@ -114,7 +113,7 @@ Matrix4f32 invert(const Matrix4f32& original) {
   Matrix4f32 out{};
   for (size_t i = 0; i < 4; ++i) {
     for (size_t j = 0; j < 4; ++j) {
-      const float sign = std::pow(-1.0f, static_cast<float>(i + j));
+      const float sign = ((i + j) & 1) != 0 ? -1.0f : 1.0f;
       const float adjugate = determinant3(submatrix(original, i, j)) * sign;
       out.m[i + 4 * j] = adjugate * inv;
     }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/fault.hpp"
+#include "common/fused_multiply_add.hpp"
 #include "common/math.hpp"
 
 namespace tamsil {
@@ -54,9 +55,11 @@ RayHit ray_sphere_hit(const Point3f32& p, float r, const Rayf32& ray) {
   const float wx = ray.origin.x - p.x;
   const float wy = ray.origin.y - p.y;
   const float wz = ray.origin.z - p.z;
-  const float a = std::fma(d.z, d.z, std::fma(d.y, d.y, d.x * d.x));
-  const float b = 2.0f * std::fma(wz, d.z, std::fma(wy, d.y, d.x * wx));
-  const float k = std::fma(wz, wz, std::fma(wy, wy, wx * wx)) - r * r;
+  const float a = math::fused_multiply_add(d.z, d.z, math::fused_multiply_add(d.y, d.y, d.x * d.x));
+  const float b =
+      2.0f * math::fused_multiply_add(wz, d.z, math::fused_multiply_add(wy, d.y, d.x * wx));
+  const float k =
+      math::fused_multiply_add(wz, wz, math::fused_multiply_add(wy, wy, wx * wx)) - r * r;
   const float disc = b * b - (4.0f * a) * k;
   if (!(disc >= 0.0f)) return RayHit{false, 0.0f};
   const float t = (-b - std::sqrt(disc)) / (2.0f * a);
