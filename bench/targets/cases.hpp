@@ -32,6 +32,10 @@ void query_cases(const Settings& settings, Table& table);
 // A received (block) recording of a two-user session against its file
 // recording: reading per sample, and count and data queries over 2 s.
 void received_cases(const Settings& settings, Table& table);
+// The generic count and data queries of a 1 Hz track of that session at
+// 600 s and 40 minutes, received against file, over all time and random
+// ranges.
+void received_query_cases(const Settings& settings, Table& table);
 
 // The reader's memory while it reads the recording at `path`, measured in
 // this process: prints "<peak bytes> <held bytes>" above the resident set

@@ -5,7 +5,8 @@
 //   tamsil_targets [--quick] [--dir DIR] [--only GROUP]...
 //     --quick   small sizes: a smoke test of about a minute, no pass/fail
 //     --dir     where the recordings are written (default: /dev/shm, else /tmp)
-//     --only    recording, reading, queries or received (repeatable)
+//     --only    recording, reading, queries, received or generic
+//               (repeatable)
 //   tamsil_targets --read-memory FILE   (used by the reading group itself)
 //
 // The program always exits 0 once the table is printed: the targets are
@@ -27,10 +28,9 @@ struct Group {
 };
 
 constexpr Group kGroups[] = {
-    {"recording", tamsil::bench::recording_cases},
-    {"reading", tamsil::bench::reading_cases},
-    {"queries", tamsil::bench::query_cases},
-    {"received", tamsil::bench::received_cases},
+    {"recording", tamsil::bench::recording_cases},    {"reading", tamsil::bench::reading_cases},
+    {"queries", tamsil::bench::query_cases},          {"received", tamsil::bench::received_cases},
+    {"generic", tamsil::bench::received_query_cases},
 };
 
 std::string default_dir() {

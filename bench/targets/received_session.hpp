@@ -1,0 +1,20 @@
+// The two-user session of the received cases (received_cases.cpp), recorded
+// with a writer profile: the realtime one for the bytes a network reader
+// mirrors, the storage one for a file writer's.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/world_recorder.hpp"
+
+namespace tamsil::bench {
+
+inline constexpr int64_t kFrame = 11'111;  // us, at 90 Hz
+inline constexpr size_t kFramesPerSecond = 90;
+
+// Records `frames` frames of the session into the file at `path`.
+void record_session(const std::string& path, WriterProfile profile, size_t frames);
+
+}  // namespace tamsil::bench
