@@ -188,6 +188,14 @@ class SingleReplay final : public Replay {
     const DecodedChunk* slice = nullptr;
     uint64_t group = 0;  // position in the track's list / kSliceBlocks
   };
+  // The `held` samples of elements of `size_of` bytes of the block in slot
+  // `slot` of a slice that holds it.
+  static TrackSamples slice_samples(const DecodedChunk& slice, size_t slot, uint32_t held,
+                                    size_t size_of) {
+    const size_t at = slice.block_first[slot];
+    return TrackSamples{std::span<const int64_t>(slice.times).subspan(at, held),
+                        std::span<const uint8_t>(slice.data).subspan(at * size_of, held * size_of)};
+  }
   // The `held` samples of `handle` in the block at `position` of its list of
   // blocks, from the track's slice of that part of the list; the block is
   // decoded, and its samples added to the slice, when the slice lacks them.

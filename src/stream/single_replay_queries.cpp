@@ -233,9 +233,7 @@ Result<SingleReplay::TrackSamples> SingleReplay::sliced_block(const TrackHandle&
   };
   const size_t size_of = handle.size_of;
   const auto samples_of = [&](const DecodedChunk& slice) {
-    const size_t at = slice.block_first[slot];
-    return TrackSamples{std::span<const int64_t>(slice.times).subspan(at, held),
-                        std::span<const uint8_t>(slice.data).subspan(at * size_of, held * size_of)};
+    return slice_samples(slice, slot, held, size_of);
   };
   if (hint.slice == nullptr || hint.group != group) {
     hint = SliceHint{chunk_lru_.find(key()), group};
@@ -379,8 +377,14 @@ Result<uint64_t> SingleReplay::query_range(std::span<const TrackHandle> handles,
     if (from_list) {
       const uint32_t held = track.per_block();
       if (uint64_t{held} * (size_of + sizeof(int64_t)) <= kSliceBlockBytes) {
+        // Most often the slice the last block came from holds this one too.
+        const uint64_t position = track.position();
+        const size_t slot = static_cast<size_t>(position % kSliceBlocks);
         const TrackSamples samples =
-            TAMSIL_TRY(sliced_block(handles.front(), *only, track.position(), held, hint));
+            hint.slice != nullptr && hint.group == position / kSliceBlocks &&
+                    hint.slice->block_first[slot] != kNotSliced
+                ? slice_samples(*hint.slice, slot, held, size_of)
+                : TAMSIL_TRY(sliced_block(handles.front(), *only, position, held, hint));
         track.advance();
         for (size_t j = 0; j < samples.times.size(); ++j) {
           if (!range.contains(samples.times[j])) continue;

@@ -72,18 +72,6 @@ BlockListCursor::BlockListCursor(const BlockList& list, uint64_t from, uint64_t 
   block_ = run.first_block + static_cast<size_t>(position_ - run.blocks_before);
 }
 
-void BlockListCursor::advance() {
-  ++position_;
-  if (done()) return;
-  const BlockSpanRun* run = &list_->runs()[run_];
-  if (position_ < run->blocks_before + run->block_count) {
-    ++block_;
-    return;
-  }
-  run = &list_->runs()[++run_];
-  block_ = run->first_block;
-}
-
 BlockListCursor blocks_between(const BlockList& list, size_t first_block, size_t end_block) {
   return BlockListCursor(list, list.position_of(first_block), list.position_of(end_block));
 }

@@ -63,7 +63,16 @@ class BlockListCursor {
   size_t block() const { return block_; }
   uint64_t position() const { return position_; }
   uint32_t per_block() const { return list_->runs()[run_].per_block; }
-  void advance();
+  void advance() {
+    ++position_;
+    if (done()) return;
+    const BlockSpanRun& run = list_->runs()[run_];
+    if (position_ < run.blocks_before + run.block_count) {
+      ++block_;
+    } else {
+      block_ = list_->runs()[++run_].first_block;
+    }
+  }
 
  private:
   const BlockList* list_ = nullptr;
