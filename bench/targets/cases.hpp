@@ -37,6 +37,14 @@ void received_cases(const Settings& settings, Table& table);
 // ranges.
 void received_query_cases(const Settings& settings, Table& table);
 
+// Reading a large gaze recording in fresh processes spaced seconds apart:
+// the median against the fastest and against large pages turned off.
+void steadiness_cases(const Settings& settings, Table& table);
+
+// The seconds of one read of the recording at `path`, measured in this
+// process (with transparent huge pages off for it when asked): prints them.
+int print_read_seconds(const std::string& path, bool without_large_pages);
+
 // The reader's memory while it reads the recording at `path`, measured in
 // this process: prints "<peak bytes> <held bytes>" above the resident set
 // before the read.
