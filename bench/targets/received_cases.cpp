@@ -167,6 +167,14 @@ double data_seconds(WorldReader* reader, const Windows& windows, uint64_t& total
 
 }  // namespace
 
+ReadSessions::ReadSessions(const std::string& blocks_path, const std::string& arrays_path)
+    : received(blocks_path), stored(arrays_path) {
+  received.read();
+  stored.read();
+  std::remove(blocks_path.c_str());
+  std::remove(arrays_path.c_str());
+}
+
 void received_cases(const Settings& settings, Table& table) {
   const size_t minutes = settings.quick ? 4 : 40;
   const size_t frames = minutes * 60 * kFramesPerSecond;
@@ -193,12 +201,9 @@ void received_cases(const Settings& settings, Table& table) {
                 "the same of its file recording", Unit::Nanoseconds, read.library * 1e9 / samples,
                 read.baseline * 1e9 / samples, Target::max_ratio(1.5), ""});
 
-  ReaderSession received(blocks_path);
-  ReaderSession stored(arrays_path);
-  received.read();
-  stored.read();
-  std::remove(blocks_path.c_str());
-  std::remove(arrays_path.c_str());
+  ReadSessions sessions(blocks_path, arrays_path);
+  ReaderSession& received = sessions.received;
+  ReaderSession& stored = sessions.stored;
 
   const Windows count_windows = random_windows(settings.quick ? 500 : 2000, frames);
   uint64_t received_total = 0;

@@ -98,12 +98,9 @@ void rows_at(const Settings& settings, Table& table, size_t seconds, const std::
   const std::string arrays_path = settings.path("stored-queries.tamsil");
   record_session(blocks_path, WriterProfile::realtime(), frames);
   record_session(arrays_path, storage_profile(), frames);
-  ReaderSession received(blocks_path);
-  ReaderSession stored(arrays_path);
-  received.read();
-  stored.read();
-  std::remove(blocks_path.c_str());
-  std::remove(arrays_path.c_str());
+  ReadSessions sessions(blocks_path, arrays_path);
+  ReaderSession& received = sessions.received;
+  ReaderSession& stored = sessions.stored;
 
   const size_t room = seconds + 1;
   const std::vector<Range> whole{{0, static_cast<int64_t>(frames) * kFrame}};

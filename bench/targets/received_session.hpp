@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/world_recorder.hpp"
+#include "reader_session.hpp"
 
 namespace tamsil::bench {
 
@@ -16,5 +17,14 @@ inline constexpr size_t kFramesPerSecond = 90;
 
 // Records `frames` frames of the session into the file at `path`.
 void record_session(const std::string& path, WriterProfile profile, size_t frames);
+
+// Readers over the received (block) and the stored (array) recording, each
+// read once; the files are removed after the read.
+struct ReadSessions {
+  ReadSessions(const std::string& blocks_path, const std::string& arrays_path);
+
+  ReaderSession received;
+  ReaderSession stored;
+};
 
 }  // namespace tamsil::bench
