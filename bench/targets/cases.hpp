@@ -32,6 +32,18 @@ void query_cases(const Settings& settings, Table& table);
 // A received (block) recording of a two-user session against its file
 // recording: reading per sample, and count and data queries over 2 s.
 void received_cases(const Settings& settings, Table& table);
+// The generic count and data queries of a 1 Hz track of that session at
+// 600 s and 40 minutes, received against file, over all time and random
+// ranges.
+void received_query_cases(const Settings& settings, Table& table);
+
+// Reading a large gaze recording in fresh processes spaced seconds apart:
+// the median against the fastest and against large pages turned off.
+void steadiness_cases(const Settings& settings, Table& table);
+
+// The seconds of one read of the recording at `path`, measured in this
+// process (with transparent huge pages off for it when asked): prints them.
+int print_read_seconds(const std::string& path, bool without_large_pages);
 
 // The reader's memory while it reads the recording at `path`, measured in
 // this process: prints "<peak bytes> <held bytes>" above the resident set

@@ -5,8 +5,11 @@
 //   tamsil_targets [--quick] [--dir DIR] [--only GROUP]...
 //     --quick   small sizes: a smoke test of about a minute, no pass/fail
 //     --dir     where the recordings are written (default: /dev/shm, else /tmp)
-//     --only    recording, reading, queries or received (repeatable)
+//     --only    recording, reading, queries, received, generic or
+//               steadiness (repeatable)
 //   tamsil_targets --read-memory FILE   (used by the reading group itself)
+//   tamsil_targets --read-seconds FILE [--without-large-pages]
+//                                       (used by the steadiness group)
 //
 // The program always exits 0 once the table is printed: the targets are
 // figures to report, not a gate. A failing library call ends it with 1.
@@ -31,6 +34,8 @@ constexpr Group kGroups[] = {
     {"reading", tamsil::bench::reading_cases},
     {"queries", tamsil::bench::query_cases},
     {"received", tamsil::bench::received_cases},
+    {"generic", tamsil::bench::received_query_cases},
+    {"steadiness", tamsil::bench::steadiness_cases},
 };
 
 std::string default_dir() {
@@ -57,6 +62,10 @@ int main(int argc, char** argv) {
       only.insert(argv[++i]);
     } else if (arg == "--read-memory" && i + 1 < argc) {
       return print_read_memory(argv[++i]);
+    } else if (arg == "--read-seconds" && i + 1 < argc) {
+      const std::string path = argv[++i];
+      const bool without = i + 1 < argc && std::string(argv[i + 1]) == "--without-large-pages";
+      return print_read_seconds(path, without);
     } else {
       std::cerr << "usage: " << argv[0] << " [--quick] [--dir DIR] [--only GROUP]...\n";
       return 2;

@@ -10,7 +10,11 @@
 // Per user and frame the session stores a frame number, the camera pose,
 // combined and binocular gaze, the eye tracker's time, the pupil sizes, eight
 // object poses, two controller poses and one 32-byte sample of a track of
-// its own ("app", "state").
+// its own ("app", "state"); once a second the first user also stores a
+// heart rate ("physio", "heart_rate"), the track of the generic queries
+// (received_query_cases.cpp).
+//
+// The session's recording is shared with those cases (received_session.hpp).
 #include <array>
 #include <cstdio>
 #include <random>
@@ -21,13 +25,13 @@
 #include "core/world_recorder.hpp"
 #include "measure.hpp"
 #include "reader_session.hpp"
+#include "received_session.hpp"
 #include "stream/file_sink.hpp"
 
 namespace tamsil::bench {
 
 namespace {
 
-constexpr int64_t kFrame = 11'111;
 constexpr int64_t kWindow = 2'000'000;  // 2 s
 constexpr uint64_t kUsers = 2;
 constexpr size_t kObjects = 8;
@@ -45,6 +49,8 @@ T value_of(Result<T> result, const char* what) {
   return std::move(result).value();
 }
 
+}  // namespace
+
 void record_session(const std::string& path, WriterProfile profile, size_t frames) {
   std::unique_ptr<FileSink> sink = value_of(FileSink::create(path), "FileSink::create");
   std::unique_ptr<WorldRecorder> recorder =
@@ -54,6 +60,10 @@ void record_session(const std::string& path, WriterProfile profile, size_t frame
     const Descriptor request{"app", "state", 0, u + 1, kStateSize, WellKnownType_Unknown};
     state[u] = value_of(recorder->generic_descriptor(request), "generic_descriptor");
   }
+  const Descriptor heart_rate_request{"physio", "heart_rate",  0,
+                                      1,        sizeof(float), WellKnownType_Unknown};
+  const TrackHandle heart_rate =
+      value_of(recorder->generic_descriptor(heart_rate_request), "generic_descriptor");
   std::array<ObjectPose, kObjects> objects{};
   std::array<ControllerPose, 2> controllers{};
   std::array<uint8_t, kStateSize> bytes{};
@@ -91,10 +101,19 @@ void record_session(const std::string& path, WriterProfile profile, size_t frame
       ensure(recorder->generic_data(state[u], std::span<const int64_t>(&time, 1), bytes),
              "generic data");
     }
+    if (f % kFramesPerSecond == 0) {
+      const float rate = 60.0f + static_cast<float>(f % 7);
+      ensure(recorder->generic_data(
+                 heart_rate, std::span<const int64_t>(&time, 1),
+                 std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&rate), sizeof rate)),
+             "heart rate");
+    }
     ensure(recorder->handle_io(), "handle_io");
   }
   ensure(recorder->close(), "close");
 }
+
+namespace {
 
 TrackHandle state_handle(WorldReader* reader) {
   TrackHandle handle{};
@@ -148,15 +167,24 @@ double data_seconds(WorldReader* reader, const Windows& windows, uint64_t& total
 
 }  // namespace
 
+ReadSessions::ReadSessions(const std::string& blocks_path, const std::string& arrays_path)
+    : received(blocks_path), stored(arrays_path) {
+  received.read();
+  stored.read();
+  std::remove(blocks_path.c_str());
+  std::remove(arrays_path.c_str());
+}
+
 void received_cases(const Settings& settings, Table& table) {
   const size_t minutes = settings.quick ? 4 : 40;
-  const size_t frames = minutes * 60 * 90;
+  const size_t frames = minutes * 60 * kFramesPerSecond;
   const std::string session = std::to_string(minutes) + "-minute";
   const std::string blocks_path = settings.path("received.tamsil");
   const std::string arrays_path = settings.path("stored.tamsil");
   record_session(blocks_path, WriterProfile::realtime(), frames);
   record_session(arrays_path, storage_profile(), frames);
-  const double samples = static_cast<double>(frames * kUsers * kSamplesPerUserFrame);
+  const double samples = static_cast<double>(frames * kUsers * kSamplesPerUserFrame +
+                                             (frames + kFramesPerSecond - 1) / kFramesPerSecond);
 
   const Pair read = fastest_pair(
       2,
@@ -173,12 +201,9 @@ void received_cases(const Settings& settings, Table& table) {
                 "the same of its file recording", Unit::Nanoseconds, read.library * 1e9 / samples,
                 read.baseline * 1e9 / samples, Target::max_ratio(1.5), ""});
 
-  ReaderSession received(blocks_path);
-  ReaderSession stored(arrays_path);
-  received.read();
-  stored.read();
-  std::remove(blocks_path.c_str());
-  std::remove(arrays_path.c_str());
+  ReadSessions sessions(blocks_path, arrays_path);
+  ReaderSession& received = sessions.received;
+  ReaderSession& stored = sessions.stored;
 
   const Windows count_windows = random_windows(settings.quick ? 500 : 2000, frames);
   uint64_t received_total = 0;

@@ -6,12 +6,13 @@
 // copy of what it holds nor a second resident copy while it moves. Elsewhere
 // (Windows) growing allocates a new block and copies. Pages are zero-filled
 // by the OS and become resident only when first written. On Linux a block
-// of 16 MiB or more asks for large (2 MiB) pages where the system grants
-// them on request, so that filling it costs one fault per 2 MiB rather than
-// one per 4 KiB; a large page is resident whole once any byte of it is
-// written, so the last one, partly filled, costs at most an eighth of the
-// block. Such blocks are mapped in whole large pages from a large-page
-// boundary for that; smaller ones in whole pages wherever the OS puts them.
+// of 16 MiB or more is mapped in whole large (2 MiB) pages from a large-page
+// boundary, so that a system that uses large pages by itself may back it
+// with them (a large page is resident whole once any byte of it is written,
+// so the last one, partly filled, costs at most an eighth of the block); no
+// block asks for them, since on a virtual machine faulting in large pages on
+// request made reading slow and unsteady (posix/pages.cpp). Smaller blocks
+// are mapped in whole pages wherever the OS puts them.
 //
 // PageStorage is the storage policy of PodVector (common/pod_vector.hpp) that
 // keeps small arrays on the C heap and moves an array to pages once its room

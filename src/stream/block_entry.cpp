@@ -58,43 +58,37 @@ Result<BlockEntry> read_block_header(ByteSource& source) {
   return entry;
 }
 
-namespace {
-
-// The number of keys equal to keys[first] from `first` on.
-size_t run_length(std::span<const TrackHandle> keys, size_t first) {
-  size_t end = first + 1;
-  while (end < keys.size() && keys[end] == keys[first]) ++end;
-  return end - first;
-}
-
-}  // namespace
-
 Status group_by_track(std::span<const TrackHandle> keys, std::span<const int64_t> times,
-                      std::span<const uint8_t> data, ItemHandler& handler, size_t& next_run) {
+                      std::span<const uint8_t> data, ItemHandler& handler, size_t& next_run,
+                      std::vector<BlockRun>& runs) {
   if (keys.size() != times.size()) return Error::message(std::string(kRecordingCorrupt));
-  // Every run must fit before any is handed on; the runs are found again for
-  // the handing, so that a block needs no list of them.
+  // Every run must fit before any is handed on.
+  block_runs(keys, runs);
   uint64_t needed = 0;
-  for (size_t i = 0; i < keys.size();) {
-    const size_t count = run_length(keys, i);
-    needed += uint64_t{keys[i].size_of} * count;
+  for (const BlockRun& run : runs) {
+    needed += uint64_t{run.handle.size_of} * run.count;
     if (needed > data.size()) return Error::message(std::string(kRecordingCorrupt));
-    i += count;
   }
-  size_t run = 0;
-  size_t offset = 0;
-  for (size_t i = 0; i < keys.size(); ++run) {
-    const size_t count = run_length(keys, i);
-    const size_t length = size_t{keys[i].size_of} * count;
+  size_t first = 0;   // the run's first sample
+  size_t offset = 0;  // of the run's bytes
+  for (size_t run = 0; run < runs.size(); ++run) {
+    const size_t count = runs[run].count;
+    const size_t length = size_t{runs[run].handle.size_of} * count;
     if (run >= next_run) {
       TAMSIL_TRY(handler.handle(
-          DataItem{times.subspan(i, count), data.subspan(offset, length), keys[i]}));
+          DataItem{times.subspan(first, count), data.subspan(offset, length), runs[run].handle}));
       next_run = run + 1;
     }
     offset += length;
-    i += count;
+    first += count;
   }
   return ok_status();
+}
+
+Status group_by_track(std::span<const TrackHandle> keys, std::span<const int64_t> times,
+                      std::span<const uint8_t> data, ItemHandler& handler, size_t& next_run) {
+  std::vector<BlockRun> runs;
+  return group_by_track(keys, times, data, handler, next_run, runs);
 }
 
 }  // namespace tamsil

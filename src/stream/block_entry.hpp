@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/result.hpp"
+#include "stream/block_layouts.hpp"
 #include "stream/buffer_pool.hpp"
 #include "stream/byte_source.hpp"
 #include "stream/compressed_array.hpp"
@@ -54,7 +55,13 @@ Result<BlockEntry> read_block_header(ByteSource& source);
 //
 // `next_run` is the index of the first run to hand on, and is advanced past
 // each run the handler accepts: after a handler error it names the run that
-// failed, so that a later call resumes there.
+// failed, so that a later call resumes there. `runs` receives the block's
+// runs (block_runs), found once for the check and the handing, once keys
+// and times are equally many.
+Status group_by_track(std::span<const TrackHandle> keys, std::span<const int64_t> times,
+                      std::span<const uint8_t> data, ItemHandler& handler, size_t& next_run,
+                      std::vector<BlockRun>& runs);
+// The same, with runs of its own.
 Status group_by_track(std::span<const TrackHandle> keys, std::span<const int64_t> times,
                       std::span<const uint8_t> data, ItemHandler& handler, size_t& next_run);
 

@@ -27,9 +27,46 @@ size_t BlockLayouts::layout_for(std::span<const BlockRun> block_runs) {
     const size_t candidate = layouts_.size() - back;
     if (same_runs(runs(layouts_[candidate]), block_runs)) return candidate;
   }
-  layouts_.push_back(Layout{runs_.size(), block_runs.size()});
+  Layout layout{runs_.size(), block_runs.size(), shares_.size(), 0};
   runs_.insert(runs_.end(), block_runs.begin(), block_runs.end());
+  for (const BlockRun& run : block_runs) {
+    const uint32_t slot = track_blocks_.slot_of(run.handle);
+    const auto first = shares_.begin() + static_cast<std::ptrdiff_t>(layout.first_share);
+    const auto same =
+        std::find_if(first, shares_.end(), [&](const Share& s) { return s.slot == slot; });
+    if (same != shares_.end()) {
+      same->per_block += run.count;  // a track in several runs of the block
+    } else {
+      shares_.push_back(Share{slot, run.count});
+    }
+  }
+  layout.share_count = shares_.size() - layout.first_share;
+  layouts_.push_back(layout);
   return layouts_.size() - 1;
+}
+
+void BlockLayouts::track_last_span() {
+  if (spans_.empty()) return;
+  const Span& span = spans_.back();
+  const size_t from = std::max(tracked_end_, span.first_block);
+  const size_t end = span.first_block + span.block_count;
+  if (from >= end) return;
+  const Layout& layout = layouts_[span.layout];
+  for (size_t i = layout.first_share; i < layout.first_share + layout.share_count; ++i) {
+    track_blocks_.list(shares_[i].slot).add(from, end - from, shares_[i].per_block);
+  }
+  tracked_end_ = end;
+}
+
+void BlockLayouts::mark_unlaid(size_t end) {
+  if (end <= classified_end_) return;
+  unlaid_.add(classified_end_, end - classified_end_, 0);
+  classified_end_ = end;
+}
+
+void BlockLayouts::index(size_t block_count) {
+  mark_unlaid(block_count);
+  track_last_span();
 }
 
 void BlockLayouts::note(size_t block, std::span<const BlockRun> block_runs) {
@@ -40,9 +77,13 @@ void BlockLayouts::note(size_t block, std::span<const BlockRun> block_runs) {
     if (last.first_block + last.block_count == block &&
         same_runs(runs(layouts_[last.layout]), block_runs)) {
       ++last.block_count;
+      classified_end_ = block + 1;
       return;
     }
   }
+  track_last_span();  // it can grow no more
+  mark_unlaid(block);
+  classified_end_ = block + 1;
   spans_.push_back(Span{block, 1, layout_for(block_runs)});
 }
 

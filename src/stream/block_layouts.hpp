@@ -13,6 +13,13 @@
 // A layout is noted only for a block whose times all lie within the smallest
 // and largest time its header states, so that a query may take a block whose
 // stated span lies inside its range as holding its samples whole.
+//
+// The layouts also give, per track, the list of blocks that hold it
+// (track_blocks.hpp), and the list of blocks without a layout. Both are
+// brought up to date by index(block_count), which a query calls first; until
+// then they may lack the latest blocks. Each layout names its tracks and
+// their samples per block once, so that indexing costs one step per track of
+// each span of blocks, not per block.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +28,7 @@
 #include <span>
 #include <vector>
 
+#include "stream/track_blocks.hpp"
 #include "stream/track_handle.hpp"
 
 namespace tamsil {
@@ -39,10 +47,25 @@ class BlockLayouts {
 
   size_t layout_count() const { return layouts_.size(); }
 
+  // Brings the lists below up to date with blocks [0, block_count): the
+  // blocks among them never noted have no layout.
+  void index(size_t block_count);
+  // The blocks that hold each track, as of the last index().
+  const TrackBlocks& track_blocks() const { return track_blocks_; }
+  // The blocks without a layout, as of the last index() (per_block 0).
+  const BlockList& unlaid() const { return unlaid_; }
+
  private:
   struct Layout {
     size_t first_run;  // in runs_
     size_t run_count;
+    size_t first_share;  // in shares_
+    size_t share_count;
+  };
+  // A track of a layout and its samples in each block of that layout.
+  struct Share {
+    uint32_t slot;  // in track_blocks_
+    uint32_t per_block;
   };
   struct Span {
     size_t first_block;
@@ -56,9 +79,19 @@ class BlockLayouts {
   // The stored layout equal to `runs` among the latest few, or a new one.
   size_t layout_for(std::span<const BlockRun> runs);
 
+  // Adds the blocks of the last span from tracked_end_ on to its tracks' lists.
+  void track_last_span();
+  // Marks blocks [classified_end_, end) as without a layout.
+  void mark_unlaid(size_t end);
+
   std::vector<BlockRun> runs_;
+  std::vector<Share> shares_;
   std::vector<Layout> layouts_;
   std::vector<Span> spans_;  // by first block, ascending
+  TrackBlocks track_blocks_;
+  BlockList unlaid_;
+  size_t tracked_end_ = 0;     // blocks before it are in their tracks' lists
+  size_t classified_end_ = 0;  // blocks before it are noted or in unlaid_
 };
 
 // The runs of equal keys of a block's keys, in order.

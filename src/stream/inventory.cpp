@@ -22,6 +22,16 @@ const std::vector<ChunkEntry>* Inventory::chunks_of(const TrackHandle& handle) c
   return found == chunks_.end() ? nullptr : &found->second;
 }
 
+void Inventory::push_block(const BlockEntry& entry) {
+  if (!blocks_.empty()) {
+    const BlockHeader& last = blocks_.back().header;
+    if (entry.header.min_time < last.min_time || entry.header.max_time < last.max_time) {
+      block_times_ascend_ = false;
+    }
+  }
+  blocks_.push_back(entry);
+}
+
 namespace {
 
 PayloadKey key_of(const PayloadEntry& entry) {
@@ -68,7 +78,15 @@ std::span<const BlockEntry> inventory_range(const Inventory& inventory, TimeRang
   const BlockSearch first = blocks_lower_bound(blocks, range.start);
   if (!first.found || first.index >= blocks.size()) return {};
   size_t end = first.index;
-  while (end < blocks.size() && blocks[end].header.min_time <= range.end) ++end;
+  if (inventory.block_times_ascend()) {
+    end = static_cast<size_t>(
+        std::partition_point(blocks.begin() + static_cast<std::ptrdiff_t>(first.index),
+                             blocks.end(),
+                             [&](const BlockEntry& b) { return b.header.min_time <= range.end; }) -
+        blocks.begin());
+  } else {
+    while (end < blocks.size() && blocks[end].header.min_time <= range.end) ++end;
+  }
   return blocks.subspan(first.index, end - first.index);
 }
 

@@ -92,14 +92,19 @@ class Inventory {
   // The array records of `handle` in stream order; null when it has none.
   const std::vector<ChunkEntry>* chunks_of(const TrackHandle& handle) const;
 
-  void push_block(const BlockEntry& entry) { blocks_.push_back(entry); }
+  void push_block(const BlockEntry& entry);
   std::span<const BlockEntry> blocks() const { return blocks_; }
+  // Whether neither the min nor the max times of the blocks ever decrease
+  // along the list.
+  bool block_times_ascend() const { return block_times_ascend_; }
   // The runs of block `block` (an index into blocks()), noted once the
   // reading pass has cut it into items (block_layouts.hpp).
   void note_block_runs(size_t block, std::span<const BlockRun> runs) {
     block_layouts_.note(block, runs);
   }
   const BlockLayouts& block_layouts() const { return block_layouts_; }
+  // Brings the layouts' per-track lists of blocks up to date with blocks().
+  void index_blocks() { block_layouts_.index(blocks_.size()); }
 
   // Appends the entry and indexes it under (handle, time, index) unless an
   // earlier payload holds that key: the index keeps the first of equal keys.
@@ -122,6 +127,7 @@ class Inventory {
   ReadState state_;
   std::unordered_map<TrackHandle, std::vector<ChunkEntry>, TrackHandleHash> chunks_;
   std::vector<BlockEntry> blocks_;
+  bool block_times_ascend_ = true;
   BlockLayouts block_layouts_;
   std::vector<DescriptorRecord> descriptors_;
   std::vector<PayloadEntry> payloads_;
@@ -145,7 +151,8 @@ BlockSearch blocks_lower_bound(std::span<const BlockEntry> blocks, int64_t time)
 
 // The blocks that overlap `range`: from the first that ends at or after its
 // start, up to the last of the following ones that begin at or before its end
-// (the walk stops at the first block that begins after the end).
+// (the walk stops at the first block that begins after the end; it is a
+// bisection while the blocks' times ascend).
 std::span<const BlockEntry> inventory_range(const Inventory& inventory, TimeRange range);
 
 }  // namespace tamsil

@@ -302,9 +302,8 @@ Status SingleReplay::read_block(const RecordHeader& record, ItemHandler* handler
     TAMSIL_TRY(entry.read_data(*source_, scratch_));
     size_t next_run = 0;
     TAMSIL_TRY(group_by_track(scratch_.keys.span(), scratch_.times.span(), scratch_.data.span(),
-                              *handler, next_run));
+                              *handler, next_run, runs_));
     layout_known = times_within(scratch_.times.span(), entry.header);
-    if (layout_known) block_runs(scratch_.keys.span(), runs_);
   } else {
     TAMSIL_TRY(with_io_context(source_->skip(entry.stored_length())));
   }

@@ -43,13 +43,15 @@
 // Queries over compressed blocks look only at the blocks whose time span
 // meets their range and, where the reading pass noted a block's layout (the
 // tracks it holds, block_layouts.hpp), only at those that hold an asked
-// track; a count takes a block whose stated span lies within the range from
-// its layout without decoding it, and a copy decodes each block once while
-// the ChunkLru keeps it (the times of a block of one instant not at all).
-// A copy of one track keeps only that track's samples of the blocks it
-// decodes, in one slice per run of kSliceBlocks blocks, as long as a block
-// holds at most kSliceBlockBytes of the track's times and data; other copies
-// keep the blocks whole.
+// track, found from the track's list of blocks (track_blocks.hpp) rather
+// than by looking at each block of the range. A count adds up the blocks
+// whose stated span lies within the range from that list without looking at
+// them, and a copy decodes each block once while the ChunkLru keeps it (the
+// times of a block of one instant not at all). A copy of one track keeps
+// only that track's samples of the blocks it decodes, in one slice per
+// kSliceBlocks blocks of the track's list, as long as a block holds at most
+// kSliceBlockBytes of the track's times and data; other copies keep the
+// blocks whole.
 #pragma once
 
 #include <cstdint>
@@ -124,6 +126,10 @@ class SingleReplay final : public Replay {
   // source (a block held in the ChunkLru with what the query needs counts
   // nothing).
   uint64_t blocks_decoded() const { return blocks_decoded_; }
+  // How many compressed blocks a query has looked at one by one (decoded,
+  // or taken from the ChunkLru or a slice); blocks a count adds up from a
+  // track's list of blocks count nothing.
+  uint64_t blocks_examined() const { return blocks_examined_; }
   const ChunkLru& chunk_cache() const { return chunk_lru_; }
   // Whether a replay over a complete source has reached its end.
   bool finished() const { return finished_; }
@@ -163,6 +169,11 @@ class SingleReplay final : public Replay {
   // arrays named decoded (each loaded only once while the entry stays).
   Result<const DecodedChunk*> decoded_block(size_t index, BlockArrays arrays);
 
+  // The samples of `handle` in block `index` that lie in `range`; the block
+  // has a layout and holds `held` of them.
+  Result<uint32_t> count_in_block(const TrackHandle& handle, size_t index, uint32_t held,
+                                  TimeRange range);
+
   // Blocks per slice, and the most bytes of times and data of the track a
   // block may hold to be sliced.
   static constexpr size_t kSliceBlocks = 64;
@@ -175,14 +186,22 @@ class SingleReplay final : public Replay {
   // Where a query last found a slice: valid until the next ChunkLru insert.
   struct SliceHint {
     const DecodedChunk* slice = nullptr;
-    size_t run = 0;  // block index / kSliceBlocks
+    uint64_t group = 0;  // position in the track's list / kSliceBlocks
   };
-  // The `held` samples of `handle` in block `index` (whose layout is `runs`)
-  // from the track's slice of its run of blocks; the block is decoded, and
-  // its samples added to the slice, when the slice lacks them. Valid until
-  // the next ChunkLru insert.
-  Result<TrackSamples> sliced_block(const TrackHandle& handle, size_t index,
-                                    std::span<const BlockRun> runs, uint32_t held, SliceHint& hint);
+  // The `held` samples of elements of `size_of` bytes of the block in slot
+  // `slot` of a slice that holds it.
+  static TrackSamples slice_samples(const DecodedChunk& slice, size_t slot, uint32_t held,
+                                    size_t size_of) {
+    const size_t at = slice.block_first[slot];
+    return TrackSamples{std::span<const int64_t>(slice.times).subspan(at, held),
+                        std::span<const uint8_t>(slice.data).subspan(at * size_of, held * size_of)};
+  }
+  // The `held` samples of `handle` in the block at `position` of its list of
+  // blocks, from the track's slice of that part of the list; the block is
+  // decoded, and its samples added to the slice, when the slice lacks them.
+  // Valid until the next ChunkLru insert.
+  Result<TrackSamples> sliced_block(const TrackHandle& handle, const BlockList& list,
+                                    uint64_t position, uint32_t held, SliceHint& hint);
 
   // Declared first: the source of a network replay reads its buffer.
   std::unique_ptr<Receiver> receiver_;
@@ -202,6 +221,7 @@ class SingleReplay final : public Replay {
   // The arrays a query decodes a block into when it keeps only a slice.
   ReadScratch query_scratch_;
   uint64_t blocks_decoded_ = 0;
+  uint64_t blocks_examined_ = 0;
   ChunkLru chunk_lru_{kChunkLruCapacity, kChunkLruBytes};
 };
 

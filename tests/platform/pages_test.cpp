@@ -23,7 +23,7 @@ TEST(PagesTest, AGrownBlockKeepsItsContents) {
   ASSERT_NE(moved, nullptr);
   for (size_t i = 0; i < first; ++i) ASSERT_EQ(moved[i], static_cast<uint8_t>(i * 7)) << i;
   moved[grown - 1] = 1;  // the new room is writable
-  // Past the size from which blocks ask for large pages, and so past the
+  // Past the size from which blocks start on a large-page boundary, and so past the
   // large page the block started in.
   const size_t large = (size_t{20} << 20) + 3;
   auto* large_block = static_cast<uint8_t*>(grow_pages(moved, grown, large));

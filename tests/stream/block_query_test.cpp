@@ -2,8 +2,10 @@
 // items on: they look only at the blocks of the range that hold the asked
 // tracks, take the samples of a block that lies within the range from its
 // layout, and decode each block once while the ChunkLru holds it (counted by
-// SingleReplay::blocks_decoded, not timed). Their answers are the same as
-// those of a replay that read only the headers.
+// SingleReplay::blocks_decoded, not timed); they find the blocks of a track
+// from its list of blocks, so a count looks at no block it takes whole and a
+// copy at no block without the track (blocks_examined). Their answers are
+// the same as those of a replay that read only the headers.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -258,6 +260,135 @@ TEST(BlockQueryTest, ASliceTakesTheBlocksThatArriveLater) {
   const Found expected = copy(*replay_of(builder, false), {kA}, {kMin, kMax});
   EXPECT_EQ(found.times, expected.times);
   EXPECT_EQ(found.bytes, expected.bytes);
+}
+
+const TrackHandle kS = make_handle(4, 4);  // a sparse track, of the size of A
+
+// `count` blocks of `width` samples of A each (times width b .. width b +
+// width - 1), with one sample of S in every `every`th block, in its middle.
+RecordingBuilder sparse(int64_t count, int64_t width, int64_t every) {
+  RecordingBuilder builder;
+  builder.descriptors({testing::description("t", "a", 1, 4), testing::description("t", "s", 4, 4)});
+  for (int64_t b = 0; b < count; ++b) {
+    std::vector<Sample> samples;
+    for (int64_t t = width * b; t < width * (b + 1); ++t) samples.push_back({kA, t});
+    if (b % every == every / 2)
+      samples.insert(samples.begin() + width / 2, {kS, width * b + width / 2});
+    add_block(builder, samples);
+  }
+  builder.end();
+  return builder;
+}
+
+struct Visits {
+  const char* what;
+  int64_t width;  // of each block, in time
+  std::vector<TrackHandle> handles;
+  TimeRange range;
+  uint32_t count;
+  uint64_t counting_examined;  // blocks a count looks at
+  uint64_t copying_examined;   // blocks a copy looks at
+};
+
+// 1000 blocks, S in blocks 50, 150, ..., 950.
+const Visits kVisits[] = {
+    {"S over all, blocks of one instant", 1, {kS}, {kMin, kMax}, 10, 0, 10},
+    {"S over all, blocks of ten instants", 10, {kS}, {kMin, kMax}, 10, 0, 10},
+    {"S over blocks 100..899 whole", 10, {kS}, {1000, 8999}, 8, 0, 8},
+    {"S where the range cuts the blocks that hold it", 10, {kS}, {1503, 8507}, 8, 2, 8},
+    {"S where the cut blocks' samples lie outside", 10, {kS}, {1506, 8504}, 6, 2, 8},
+    {"S between its blocks", 10, {kS}, {1510, 2499}, 0, 0, 0},
+    {"A and S over blocks 140..159", 10, {kA, kS}, {1400, 1599}, 201, 0, 20},
+    {"S twice", 1, {kS, kS}, {kMin, kMax}, 10, 0, 10},
+};
+
+TEST(BlockQueryTest, QueriesLookOnlyAtTheBlocksThatHoldTheTrack) {
+  for (const Visits& c : kVisits) {
+    SCOPED_TRACE(c.what);
+    const RecordingBuilder builder = sparse(1000, c.width, 100);
+    const auto replay = replay_of(builder, true);
+    EXPECT_EQ(replay->count_in_range(c.handles, c.range).value(), c.count);
+    EXPECT_EQ(replay->blocks_examined(), c.counting_examined);
+    const uint64_t before = replay->blocks_examined();
+    const Found found = copy(*replay, c.handles, c.range, 512);
+    EXPECT_EQ(found.times.size(), c.count);
+    EXPECT_EQ(replay->blocks_examined() - before, c.copying_examined);
+    const auto headers_only = replay_of(builder, false);
+    EXPECT_EQ(headers_only->count_in_range(c.handles, c.range).value(), c.count);
+    const Found expected = copy(*headers_only, c.handles, c.range, 512);
+    EXPECT_EQ(found.handles, expected.handles);
+    EXPECT_EQ(found.times, expected.times);
+    EXPECT_EQ(found.bytes, expected.bytes);
+  }
+}
+
+// The answers of `replay` and `reference` agree over ranges that cut blocks,
+// take them whole or hold none, for each track and for both.
+void expect_same_answers(SingleReplay& replay, SingleReplay& reference) {
+  const TimeRange ranges[] = {{kMin, kMax}, {0, 0},       {1503, 8507}, {2000, 2999},
+                              {4444, 4446}, {9000, kMax}, {30, 20}};
+  const std::vector<TrackHandle> asked[] = {{kA}, {kS}, {kS, kA}};
+  for (const TimeRange& range : ranges) {
+    for (const std::vector<TrackHandle>& handles : asked) {
+      SCOPED_TRACE(std::to_string(range.start) + ".." + std::to_string(range.end));
+      EXPECT_EQ(replay.count_in_range(handles, range).value(),
+                reference.count_in_range(handles, range).value());
+      for (size_t room : {size_t{4096}, size_t{5}}) {
+        const Found a = copy(replay, handles, range, room);
+        const Found b = copy(reference, handles, range, room);
+        EXPECT_EQ(a.handles, b.handles);
+        EXPECT_EQ(a.times, b.times);
+        EXPECT_EQ(a.bytes, b.bytes);
+      }
+    }
+  }
+}
+
+// A network replay whose blocks arrive in parts, one part read by a pass
+// without a handler (its blocks have no layout): after each part its
+// answers are those of a replay of the bytes so far that read only the
+// headers, and a count looks only at the blocks without a layout.
+TEST(BlockQueryTest, BlocksThatArriveLaterJoinTheTracksLists) {
+  const RecordingBuilder builder = sparse(1000, 10, 100);
+  auto receiver = std::make_unique<MemoryReceiver>();
+  MemoryReceiver* feed = receiver.get();
+  const auto replay = SingleReplay::from_receiver(std::move(receiver));
+  FunctionHandler accept_all([](const ReplayItem&) { return ok_status(); });
+  const std::span<const uint8_t> bytes = builder.bytes();
+  // Records: the descriptions, blocks 0..999, the end.
+  const size_t parts[] = {builder.records()[120].end, builder.records()[300].end,
+                          builder.records()[555].end, builder.records()[556].end, bytes.size()};
+  size_t delivered = 0;
+  for (size_t part = 0; part < std::size(parts); ++part) {
+    SCOPED_TRACE(part);
+    feed->deliver(bytes.subspan(delivered, parts[part] - delivered));
+    delivered = parts[part];
+    ASSERT_TRUE(replay->read_incremental(part == 1 ? nullptr : &accept_all).ok());
+    const auto reference = SingleReplay::from_source(std::make_unique<TestSource>(
+        std::vector<uint8_t>(bytes.begin(), bytes.begin() + delivered)));
+    ASSERT_TRUE(reference.value()->read_incremental(nullptr).ok());
+    expect_same_answers(*replay, *reference.value());
+  }
+  // Blocks 120..299 have no layout.
+  const TrackHandle handles[] = {kS};
+  const uint64_t before = replay->blocks_examined();
+  EXPECT_EQ(replay->count_in_range(handles, TimeRange{kMin, kMax}).value(), 10u);
+  EXPECT_EQ(replay->blocks_examined() - before, 180u);
+}
+
+// Blocks whose times do not ascend: the answers are still those of a
+// replay that read only the headers.
+TEST(BlockQueryTest, BlocksOutOfTimeOrderAnswerAsWithoutLayouts) {
+  RecordingBuilder builder;
+  builder.descriptors({testing::description("t", "a", 1, 4), testing::description("t", "s", 4, 4)});
+  for (int64_t b : {5, 3, 9, 0, 4, 8, 1, 7, 2, 6, 450, 150, 889}) {
+    std::vector<Sample> samples;
+    for (int64_t t = 10 * b; t < 10 * (b + 1); ++t) samples.push_back({kA, t});
+    if (b % 3 == 0) samples.push_back({kS, 10 * b + 5});
+    add_block(builder, samples);
+  }
+  builder.end();
+  expect_same_answers(*replay_of(builder, true), *replay_of(builder, false));
 }
 
 }  // namespace

@@ -11,38 +11,33 @@ namespace {
 
 constexpr size_t kLargePage = size_t{2} << 20;
 constexpr size_t kPage = size_t{4} << 10;
-// Blocks from this size ask for large pages: the last one, partly filled,
-// then costs at most an eighth of the block.
+// Blocks from this size start on a large-page boundary: the last large
+// page, partly filled, then costs at most an eighth of the block.
 constexpr size_t kLargePagesFrom = size_t{16} << 20;
 
-bool wants_large_pages(size_t bytes) { return bytes >= kLargePagesFrom; }
+bool on_large_pages(size_t bytes) { return bytes >= kLargePagesFrom; }
 
-// A block that asks for large pages is mapped in whole large pages from a
-// large-page boundary, so that it stays eligible for them as it grows (a
-// block moved to another alignment could no longer have them). Smaller
-// blocks are mapped in whole pages wherever the system puts them: many
-// tracks filled side by side must not all start on one large-page boundary,
-// where their current cache lines would compete for the same cache sets.
+// A large block is mapped in whole large pages from a large-page boundary,
+// so that a system that backs memory with large pages by itself can do so
+// for all of it. The block does not ask for them (MADV_HUGEPAGE): where the system
+// backs only blocks that ask, it also compacts memory to find the large
+// pages they fault in, and on a virtual machine whose host takes freed
+// memory back, that made a read of 10^7 samples take 59-80 ns per sample in
+// processes started 5 s apart, against a steady 27 ns with small pages.
+// Smaller blocks are mapped in whole pages wherever the system puts them:
+// many tracks filled side by side must not all start on one large-page
+// boundary, where their current cache lines would compete for the same
+// cache sets.
 size_t mapped_length(size_t bytes) {
-  const size_t unit = wants_large_pages(bytes) ? kLargePage : kPage;
+  const size_t unit = on_large_pages(bytes) ? kLargePage : kPage;
   return (bytes + unit - 1) & ~(unit - 1);
-}
-
-void ask_for_large_pages(void* block, size_t length) {
-#ifdef MADV_HUGEPAGE
-  // Where the system refuses, nothing changes.
-  if (wants_large_pages(length)) (void)::madvise(block, length, MADV_HUGEPAGE);
-#else
-  (void)block;
-  (void)length;
-#endif
 }
 
 }  // namespace
 
 void* allocate_pages(size_t bytes) {
   const size_t length = mapped_length(bytes);
-  if (!wants_large_pages(bytes)) {
+  if (!on_large_pages(bytes)) {
     void* block =
         ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     return block == MAP_FAILED ? nullptr : block;
@@ -59,7 +54,6 @@ void* allocate_pages(size_t bytes) {
   if (end < raw + length + kLargePage) {
     ::munmap(end, static_cast<size_t>(raw + length + kLargePage - end));
   }
-  ask_for_large_pages(block, length);
   return block;
 }
 
@@ -69,9 +63,7 @@ void* grow_pages(void* block, size_t old_bytes, size_t new_bytes) {
   if (new_length == old_length) return block;
 #ifdef __linux__
   void* moved = ::mremap(block, old_length, new_length, MREMAP_MAYMOVE);
-  if (moved == MAP_FAILED) return nullptr;
-  ask_for_large_pages(moved, new_length);
-  return moved;
+  return moved == MAP_FAILED ? nullptr : moved;
 #else
   void* moved = allocate_pages(new_bytes);
   if (moved == nullptr) return nullptr;
