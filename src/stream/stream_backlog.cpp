@@ -92,13 +92,19 @@ std::span<const uint8_t> StreamBacklog::unsent_piece(Cursor& cursor) const {
 }
 
 uint64_t StreamBacklog::unsent(const Cursor& cursor) const {
-  const uint64_t records_start =
-      records_.empty() ? records_appended_bytes_ : records_.front().start;
-  const uint64_t records_held = records_appended_bytes_ - records_start;
   if (!cursor.in_records) {
     uint64_t front = 0;
     for (size_t i = cursor.index; i < front_.size(); ++i) front += front_[i].size();
-    return front - std::min<uint64_t>(front, cursor.offset) + records_held;
+    return front - std::min<uint64_t>(front, cursor.offset) + held_for(cursor);
+  }
+  return held_for(cursor);
+}
+
+uint64_t StreamBacklog::held_for(const Cursor& cursor) const {
+  if (!cursor.in_records) {
+    const uint64_t records_start =
+        records_.empty() ? records_appended_bytes_ : records_.front().start;
+    return records_appended_bytes_ - records_start;
   }
   TAMSIL_CHECK(cursor.index >= first_sequence_, "stream backlog: a client's record was dropped");
   const uint64_t position = cursor.index - first_sequence_;

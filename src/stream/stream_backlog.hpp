@@ -65,6 +65,9 @@ class StreamBacklog {
   static void advance(Cursor& cursor, size_t count) { cursor.offset += count; }
   // Bytes of complete pieces that `cursor` has not been sent.
   uint64_t unsent(const Cursor& cursor) const;
+  // Bytes of the records kept that `cursor` has not been sent: what the
+  // backlog holds for that client beyond what it holds for any client.
+  uint64_t held_for(const Cursor& cursor) const;
 
   // Drops old records while over the threshold (see above). `client` is the
   // cursor of the connected client, or null without one. Returns the number

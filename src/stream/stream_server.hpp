@@ -25,7 +25,16 @@
 // A client that goes away (reset, aborted, closed: ECONNRESET, ECONNABORTED,
 // EPIPE, or a connection that timed out or lost its route) is dropped
 // silently and never fails the writer; the bytes wait in the backlog for the
-// next client. Other send failures drop the client and are returned. A failed
+// next client. Any other send failure (no buffer space, the network down, ...)
+// drops the client too, with a Warn line, and never fails the writer either.
+//
+// A client that falls behind by more than the backlog's threshold (the bytes
+// of records kept that it has not been sent; see StreamBacklog::held_for) is
+// disconnected after the step's sends, with a Warn line that says how far
+// behind it was. The records kept for it alone can then be cut, so whatever
+// the client does, the server holds at most about its threshold of records
+// (plus what every late client receives in front of them); the next client
+// receives the stream as any late client does. A
 // look for a client (the poll or the accept: EMFILE, ENFILE, ENOBUFS, ENOMEM,
 // ECONNABORTED, EPROTO, EPERM, ...) never fails the writer either: it is
 // logged at Warn when such failures begin (or another failure takes their
@@ -45,12 +54,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "common/result.hpp"
 #include "platform/socket.hpp"
 #include "platform/socket_address.hpp"
 #include "stream/byte_sink.hpp"
 #include "stream/stream_backlog.hpp"
+#include "tamsil.h"
 
 namespace tamsil {
 
@@ -61,13 +72,16 @@ class StreamServer final : public ByteSink {
   // The longest a flush waits for a client that reads slowly.
   static constexpr std::chrono::milliseconds kFlushLimit{1000};
 
-  // Replacements for tests: the clock that flush() measures with, and the
-  // accept of a waiting connection.
+  // Replacements for tests: the clock that flush() measures with, the
+  // accept of a waiting connection, and a send to the client.
   struct Hooks {
     std::function<std::chrono::steady_clock::time_point()> clock;
     std::function<platform::OsStatus(platform::Socket& listener, platform::Socket* accepted,
                                      platform::SocketAddress* peer)>
         accept;
+    std::function<platform::OsStatus(platform::Socket& client, const uint8_t* data, size_t size,
+                                     size_t* count)>
+        send;
   };
 
   // Listens on `address` (SO_REUSEADDR, backlog 1024). The OS error when the
@@ -97,6 +111,8 @@ class StreamServer final : public ByteSink {
   bool client_no_delay() const;
   // Send calls made, to every client.
   uint64_t sends() const { return sends_; }
+  // Clients disconnected for falling behind by more than the threshold.
+  uint64_t clients_left_behind() const { return clients_left_behind_; }
 
  protected:
   Status do_write(std::span<const uint8_t> bytes) override;
@@ -112,9 +128,12 @@ class StreamServer final : public ByteSink {
   // One look for a waiting connection; it replaces the current client.
   void accept_waiting();
   void note_accept_failure(const platform::OsStatus& failure);
-  // Sends the client its unsent pieces until the socket takes no more.
-  Status send_pending();
-  void drop_client(const platform::OsStatus& failure);
+  // Sends the client its unsent pieces until the socket takes no more; a
+  // failed send drops the client.
+  void send_pending();
+  // Disconnects a client that fell behind by more than the threshold.
+  void leave_behind_if_late();
+  void drop_client(LogLevel level, std::string_view reason);
 
   platform::Socket listener_;
   platform::SocketAddress address_;
@@ -128,6 +147,7 @@ class StreamServer final : public ByteSink {
   // The accept failure in progress, ok when there is none.
   platform::OsStatus accept_failure_;
   uint64_t sends_ = 0;
+  uint64_t clients_left_behind_ = 0;
   bool closed_ = false;
 };
 
