@@ -66,12 +66,20 @@ void StreamBacklog::finish_record() {
   partial_needed_ = 0;
 }
 
+std::span<const uint8_t> StreamBacklog::front_piece(uint64_t index) const {
+  if (index < front_.size()) return front_[index];
+  const std::vector<std::span<const uint8_t>>& scene = scene_.pieces();
+  if (index - front_.size() < scene.size()) return scene[index - front_.size()];
+  return {};
+}
+
 std::span<const uint8_t> StreamBacklog::unsent_piece(Cursor& cursor) const {
+  const uint64_t in_front = front_.size() + scene_.pieces().size();
   for (;;) {
     if (!cursor.in_records) {
-      if (cursor.index < front_.size()) {
-        const std::vector<uint8_t>& piece = front_[cursor.index];
-        if (cursor.offset < piece.size()) return std::span(piece).subspan(cursor.offset);
+      if (cursor.index < in_front) {
+        const std::span<const uint8_t> piece = front_piece(cursor.index);
+        if (cursor.offset < piece.size()) return piece.subspan(cursor.offset);
         ++cursor.index;
         cursor.offset = 0;
         continue;
@@ -93,8 +101,9 @@ std::span<const uint8_t> StreamBacklog::unsent_piece(Cursor& cursor) const {
 
 uint64_t StreamBacklog::unsent(const Cursor& cursor) const {
   if (!cursor.in_records) {
+    const uint64_t in_front = front_.size() + scene_.pieces().size();
     uint64_t front = 0;
-    for (size_t i = cursor.index; i < front_.size(); ++i) front += front_[i].size();
+    for (uint64_t i = cursor.index; i < in_front; ++i) front += front_piece(i).size();
     return front - std::min<uint64_t>(front, cursor.offset) + held_for(cursor);
   }
   return held_for(cursor);
@@ -125,6 +134,7 @@ size_t StreamBacklog::cut(const Cursor* client) {
     if (oldest.descriptions) {
       front_.push_back(std::move(oldest.bytes));
     } else {
+      scene_.absorb(oldest.bytes);
       size_ -= oldest.bytes.size();
       dropped_bytes += oldest.bytes.size();
       ++records_dropped_;
@@ -140,6 +150,8 @@ size_t StreamBacklog::cut(const Cursor* client) {
 std::vector<uint8_t> StreamBacklog::stream_for_new_client() const {
   std::vector<uint8_t> out;
   for (const std::vector<uint8_t>& piece : front_)
+    out.insert(out.end(), piece.begin(), piece.end());
+  for (const std::span<const uint8_t> piece : scene_.pieces())
     out.insert(out.end(), piece.begin(), piece.end());
   for (const Record& record : records_) {
     out.insert(out.end(), record.bytes.begin(), record.bytes.end());
