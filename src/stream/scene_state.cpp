@@ -57,9 +57,9 @@ std::vector<uint8_t> one_sample_record(TrackHandle handle, int64_t time,
   header.compressed_data_length = static_cast<uint32_t>(compress_append(element, out).value());
   const auto fixed = header.encode();
   std::copy(fixed.begin(), fixed.end(), out.begin() + RecordHeader::kSize);
-  const auto framing = RecordHeader{RecordKind::Array,
-                                    static_cast<uint32_t>(out.size() - RecordHeader::kSize)}
-                           .encode();
+  const auto framing =
+      RecordHeader{RecordKind::Array, static_cast<uint32_t>(out.size() - RecordHeader::kSize)}
+          .encode();
   std::copy(framing.begin(), framing.end(), out.begin());
   return out;
 }
@@ -121,11 +121,9 @@ void SceneState::take_array(std::span<const uint8_t> body) {
       times_end + header.compressed_data_length > body.size()) {
     return;
   }
-  const std::span<const uint8_t> stored =
-      body.subspan(times_end, header.compressed_data_length);
+  const std::span<const uint8_t> stored = body.subspan(times_end, header.compressed_data_length);
   if (!decompress_exactly(stored, uint64_t{header.count} * size_of, data_)) return;
-  take_sample(header.handle, header.last_time,
-              std::span<const uint8_t>(data_).last(size_of));
+  take_sample(header.handle, header.last_time, std::span<const uint8_t>(data_).last(size_of));
 }
 
 void SceneState::take_block(std::span<const uint8_t> body) {
@@ -196,8 +194,9 @@ void SceneState::keep_within_bound() {
   evicted_ += dropped;
   if (dropped > 0 && !evicting_) {
     evicting_ = true;
-    TAMSIL_LOG(LogLevel_Warn, "The scene state kept for streaming clients that connect late "
-                              "passed its bound of ",
+    TAMSIL_LOG(LogLevel_Warn,
+               "The scene state kept for streaming clients that connect late "
+               "passed its bound of ",
                bound_, " bytes: the state of the tracks that changed longest ago is dropped (",
                dropped, " tracks now), so such a client may miss it");
   } else if (evicting_ && size_ <= bound_ / 4 * 3) {

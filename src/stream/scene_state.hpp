@@ -81,7 +81,8 @@ class SceneState {
   uint64_t size_ = 0;
   uint64_t evicted_ = 0;
   bool evicting_ = false;
-  bool changed_ = false;  // by the record being absorbed  // the run of evictions a Warn line announced
+  bool changed_ =
+      false;  // by the record being absorbed  // the run of evictions a Warn line announced
   // Scratch of the decompressed arrays, kept between records while small.
   std::vector<uint8_t> keys_;
   std::vector<uint8_t> times_;

@@ -50,8 +50,8 @@ class StreamBacklog {
   static constexpr uint64_t kCatchUpBytesPerCut = uint64_t{4} << 20;
 
   // Where one client stands: the piece it is being sent (the header, a
-  // description set aside, a record of the scene state, or a record kept) and how much of it it has.
-  // A new client starts at the default.
+  // description set aside, a record of the scene state, or a record kept) and how much of it it
+  // has. A new client starts at the default.
   struct Cursor {
     bool in_records = false;
     // Into the pieces in front (the header and descriptions, then the scene

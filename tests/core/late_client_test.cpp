@@ -4,15 +4,12 @@
 // from the first key frame it receives on.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "core/reader_core.hpp"
 #include "core/record_test_util.hpp"
 #include "core/support/session.hpp"
-#include "core/view_core.hpp"
+#include "core/support/shown_scene.hpp"
 #include "core/world_recorder.hpp"
 #include "stream/stream_server.hpp"
 #include "stream/support/loopback.hpp"
@@ -20,9 +17,13 @@
 namespace tamsil {
 namespace {
 
+using testing::reader_of;
+using testing::Shown;
+using testing::shown_at;
+using testing::video_at;
 using testing::zeroed;
 
-constexpr uint64_t kUser = 1;
+constexpr uint64_t kUser = testing::kShownUser;
 constexpr int64_t kFrameStep = 10;
 constexpr uint32_t kKeyEvery = 8;
 
@@ -100,73 +101,6 @@ void record_frame(WorldRecorder& r, int64_t f) {
   }
 }
 
-// What a viewer shows at one moment, in a form that compares.
-struct Shown {
-  std::vector<std::pair<uint64_t, std::vector<uint8_t>>> labels;
-  std::vector<std::pair<uint64_t, std::vector<float>>> colliders;
-  std::vector<uint64_t> looked_at;
-  std::optional<uint32_t> frame_number;
-  std::vector<std::pair<uint64_t, size_t>> meshes;  // id, vertices
-  std::vector<std::vector<uint8_t>> images;
-  std::vector<uint8_t> init_packet;
-  std::vector<std::string> errors;
-
-  bool operator==(const Shown&) const = default;
-};
-
-Shown shown_at(ReaderCore& reader, int64_t time) {
-  Shown shown;
-  const ErrorReport report = [&](const Error& error) { shown.errors.push_back(error.render()); };
-  ResultArena arena(1 << 20);
-  ViewCore view(kUser);
-  view.scrub_to(arena, reader, time, report);
-  for (const ViewLabel& label : view.entity_labels()) shown.labels.emplace_back(label.entity, label.label);
-  for (const ColliderPose& pose : view.collider_poses(arena)) {
-    const float* m = pose.frame_transform.local_to_world_matrix.m;
-    shown.colliders.emplace_back(pose.collider_id, std::vector<float>(m, m + 16));
-  }
-  for (uint64_t id : view.looked_at(arena, LookedAtWith_EitherEye)) shown.looked_at.push_back(id);
-  shown.frame_number = view.frame_number();
-  const TimeRange range{INT64_MIN, time};
-  for (const MeshElement& mesh : reader.latest_meshes(arena, kUser, range, report)) {
-    shown.meshes.emplace_back(mesh.mesh_id, mesh.vertices.size());
-  }
-  for (const ImageElement& image : reader.image(arena, kUser, range, 0, report)) {
-    shown.images.emplace_back(image.data.begin(), image.data.end());
-  }
-  auto init = reader.video_frame_init_packet(arena, kUser, VideoTrack_RenderedGame);
-  if (!init.ok()) {
-    shown.errors.push_back(init.error().render());
-  } else if (init->has_value()) {
-    shown.init_packet.assign((*init)->data.begin(), (*init)->data.end());
-  }
-  std::sort(shown.labels.begin(), shown.labels.end());
-  std::sort(shown.colliders.begin(), shown.colliders.end());
-  std::sort(shown.looked_at.begin(), shown.looked_at.end());
-  std::sort(shown.meshes.begin(), shown.meshes.end());
-  return shown;
-}
-
-// The frames a decoder is handed for the frame of `time`: ids and packets.
-std::vector<std::pair<uint32_t, std::vector<uint8_t>>> video_at(ReaderCore& reader, int64_t time) {
-  ResultArena arena(1 << 20);
-  auto frames = reader.video_frames(arena, UserAtTime{kUser, time}, VideoTrack_RenderedGame);
-  std::vector<std::pair<uint32_t, std::vector<uint8_t>>> out;
-  if (!frames.ok()) return out;
-  for (const VideoFrameBytes& frame : *frames) {
-    out.emplace_back(frame.meta.common_meta.frame_id,
-                     std::vector<uint8_t>(frame.data.begin(), frame.data.end()));
-  }
-  return out;
-}
-
-std::unique_ptr<ReaderCore> reader_of(const std::vector<uint8_t>& bytes) {
-  auto reader = std::make_unique<ReaderCore>(testing::replay_of(bytes));
-  const Status read = reader->read_incremental();
-  EXPECT_TRUE(read.ok()) << read.error().render();
-  return reader;
-}
-
 // Checks the stream a client connecting now receives against a file of
 // frames 0 to `last`.
 void expect_late_client_sees_the_scene(const std::vector<uint8_t>& late, int64_t last) {
@@ -182,19 +116,11 @@ void expect_late_client_sees_the_scene(const std::vector<uint8_t>& late, int64_t
   ASSERT_EQ(expected.colliders.size(), 2u);
   ASSERT_EQ(expected.images.size(), 1u);
   const Shown seen = shown_at(*from_stream, now);
-  EXPECT_EQ(seen.errors, expected.errors);
-  EXPECT_EQ(seen.labels, expected.labels);
-  EXPECT_EQ(seen.colliders, expected.colliders);
-  EXPECT_EQ(seen.looked_at, expected.looked_at);
-  EXPECT_EQ(seen.frame_number, expected.frame_number);
-  EXPECT_EQ(seen.meshes, expected.meshes);
-  EXPECT_EQ(seen.images, expected.images);
-  EXPECT_EQ(seen.init_packet, expected.init_packet);
+  testing::expect_same_scene(seen, expected);
   // The video, from the first key frame the client received on.
   int64_t first_key = -1;
   for (int64_t f = 0; f <= last; ++f) {
-    const auto frames = video_at(*from_stream, f * kFrameStep);
-    if (f % kKeyEvery == 0 && frames.size() == 1 && frames[0].first == f + 1) {
+    if (testing::key_frame_at(*from_stream, f * kFrameStep)) {
       first_key = f;
       break;
     }
@@ -225,8 +151,8 @@ TEST(LateClientTest, SeesTheNewestMomentAsAFileShowsIt) {
       record_frame(r, f++);
       ASSERT_TRUE(r.handle_io().ok());
     }
-    SCOPED_TRACE(::testing::Message() << "after frame " << f - 1 << ", "
-                                    << stream->backlog().cuts() << " cuts");
+    SCOPED_TRACE(::testing::Message()
+                 << "after frame " << f - 1 << ", " << stream->backlog().cuts() << " cuts");
     const std::vector<uint8_t> late = stream->backlog().stream_for_new_client();
     expect_late_client_sees_the_scene(late, f - 1);
     EXPECT_LE(stream->backlog().scene().size(), 8 * 1024u) << "one sample per track";

@@ -17,9 +17,9 @@ namespace {
 
 using platform::SocketAddress;
 using testing::eventually;
+using testing::LogLines;
 using testing::make_server;
 using testing::pump;
-using testing::LogLines;
 using testing::RawReader;
 using testing::RecordingBuilder;
 
@@ -176,7 +176,8 @@ TEST(StreamServerTest, NeverTrimsWhatTheClientHasNotReceived) {
                     false);
   }
   const std::vector<size_t>& calls = builder.write_sizes();
-  const size_t half = testing::call_at(calls, builder.records()[builder.records().size() / 2].start);
+  const size_t half =
+      testing::call_at(calls, builder.records()[builder.records().size() / 2].start);
   std::unique_ptr<StreamServer> server = make_server(kThreshold);
   RawReader stalled(server->address(), 4096);
   ASSERT_TRUE(pump(*server, {}, [&] { return server->has_client(); }));
