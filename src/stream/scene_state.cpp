@@ -40,6 +40,12 @@ void release_if_large(std::vector<uint8_t>& scratch) {
   if (scratch.capacity() > kScratchKept) scratch = {};
 }
 
+// The most bytes the array record of one sample of `size_of` bytes takes.
+uint64_t sample_record_bound(size_t size_of) {
+  return RecordHeader::kSize + ArrayHeader::kSize + max_compressed_length(8) +
+         max_compressed_length(size_of);
+}
+
 // The array record of one sample.
 std::vector<uint8_t> one_sample_record(TrackHandle handle, int64_t time,
                                        std::span<const uint8_t> element) {
@@ -91,22 +97,27 @@ bool SceneState::absorb(std::span<const uint8_t> record) {
   return changed_;
 }
 
-SceneState::TrackState& SceneState::touch(uint64_t handle) {
-  changed_ = true;
+SceneState::TrackState& SceneState::state_of(uint64_t handle) {
   const auto found = tracks_.find(handle);
-  if (found != tracks_.end()) {
-    order_.splice(order_.end(), order_, found->second);
-    return order_.back();
-  }
-  order_.push_back(TrackState{handle, {}, {}, 0, 0});
-  tracks_.emplace(handle, std::prev(order_.end()));
-  return order_.back();
+  if (found != tracks_.end()) return *found->second;
+  order_.emplace_back();
+  TrackState& state = order_.back();
+  state.handle = handle;
+  state.self = std::prev(order_.end());
+  tracks_.emplace(handle, state.self);
+  return state;
+}
+
+void SceneState::touch(TrackState& state) {
+  changed_ = true;
+  order_.splice(order_.end(), order_, state.self);
 }
 
 void SceneState::take_payload(std::span<const uint8_t> record) {
   if (record.size() < RecordHeader::kSize + PayloadHeader::kSize) return;
   const PayloadHeader header = PayloadHeader::decode(record.data() + RecordHeader::kSize);
-  TrackState& state = touch(handle_to_u64(header.handle));
+  TrackState& state = state_of(handle_to_u64(header.handle));
+  touch(state);
   state.payloads.emplace_back(record.begin(), record.end());
   state.bytes += record.size();
   size_ += record.size();
@@ -123,7 +134,8 @@ void SceneState::take_array(std::span<const uint8_t> body) {
   }
   const std::span<const uint8_t> stored = body.subspan(times_end, header.compressed_data_length);
   if (!decompress_exactly(stored, uint64_t{header.count} * size_of, data_)) return;
-  take_sample(header.handle, header.last_time, std::span<const uint8_t>(data_).last(size_of));
+  take_sample(state_of(handle_to_u64(header.handle)), header.last_time,
+              std::span<const uint8_t>(data_).last(size_of));
 }
 
 void SceneState::take_block(std::span<const uint8_t> body) {
@@ -141,43 +153,45 @@ void SceneState::take_block(std::span<const uint8_t> body) {
                           header.data_length, data_)) {
     return;
   }
-  // The last sample of each track, in the order of those last samples.
-  struct Last {
-    uint64_t index;
-    uint64_t offset;
-  };
-  std::unordered_map<uint64_t, Last> last;
+  offsets_.resize(count);
   uint64_t offset = 0;
   for (uint64_t i = 0; i < count; ++i) {
-    const uint64_t key = load_le<uint64_t>(keys_.data() + 8 * i);
-    const uint64_t size_of = handle_from_u64(key).size_of;
+    const uint64_t size_of = handle_from_u64(load_le<uint64_t>(keys_.data() + 8 * i)).size_of;
     if (size_of == 0 || offset + size_of > data_.size()) return;
-    last[key] = Last{i, offset};
+    offsets_[i] = offset;
     offset += size_of;
   }
-  std::vector<std::pair<uint64_t, Last>> in_order(last.begin(), last.end());
-  std::sort(in_order.begin(), in_order.end(),
-            [](const auto& a, const auto& b) { return a.second.index < b.second.index; });
-  for (const auto& [key, at] : in_order) {
-    const TrackHandle handle = handle_from_u64(key);
-    take_sample(handle, load_le<int64_t>(times_.data() + 8 * at.index),
-                std::span<const uint8_t>(data_).subspan(at.offset, handle.size_of));
+  // Each track's last sample, found from the back, then taken in block order.
+  ++blocks_;
+  latest_.clear();
+  for (uint64_t i = count; i-- > 0;) {
+    TrackState& state = state_of(load_le<uint64_t>(keys_.data() + 8 * i));
+    if (state.seen_block == blocks_) continue;
+    state.seen_block = blocks_;
+    latest_.push_back(i);
+  }
+  for (auto at = latest_.rbegin(); at != latest_.rend(); ++at) {
+    const uint64_t i = *at;
+    const uint64_t key = load_le<uint64_t>(keys_.data() + 8 * i);
+    take_sample(*tracks_.at(key), load_le<int64_t>(times_.data() + 8 * i),
+                std::span<const uint8_t>(data_).subspan(offsets_[i], handle_from_u64(key).size_of));
   }
 }
 
-void SceneState::take_sample(TrackHandle handle, int64_t time, std::span<const uint8_t> element) {
-  TrackState& state = touch(handle_to_u64(handle));
+void SceneState::take_sample(TrackState& state, int64_t time, std::span<const uint8_t> element) {
+  touch(state);
   size_ -= state.bytes;
   // Payloads of earlier times belonged to the samples this one replaces.
   const auto kept = std::stable_partition(
       state.payloads.begin(), state.payloads.end(),
       [&](const std::vector<uint8_t>& payload) { return payload_time(payload) >= time; });
-  for (auto it = kept; it != state.payloads.end(); ++it) state.bytes -= it->size();
   state.payloads.erase(kept, state.payloads.end());
-  state.bytes -= state.sample.size();
-  state.sample = one_sample_record(handle, time, element);
+  state.element.assign(element.begin(), element.end());
   state.sample_time = time;
-  state.bytes += state.sample.size();
+  state.has_sample = true;
+  state.record_stale = true;
+  state.bytes = sample_record_bound(element.size());
+  for (const std::vector<uint8_t>& payload : state.payloads) state.bytes += payload.size();
   size_ += state.bytes;
 }
 
@@ -209,7 +223,13 @@ const std::vector<std::span<const uint8_t>>& SceneState::pieces() const {
   pieces_.clear();
   for (const TrackState& state : order_) {
     for (const std::vector<uint8_t>& payload : state.payloads) pieces_.emplace_back(payload);
-    if (!state.sample.empty()) pieces_.emplace_back(state.sample);
+    if (!state.has_sample) continue;
+    if (state.record_stale) {
+      state.record =
+          one_sample_record(handle_from_u64(state.handle), state.sample_time, state.element);
+      state.record_stale = false;
+    }
+    pieces_.emplace_back(state.record);
   }
   pieces_stale_ = false;
   return pieces_;

@@ -49,7 +49,8 @@ class SceneState {
   // absorb().
   const std::vector<std::span<const uint8_t>>& pieces() const;
 
-  // Bytes of the records held.
+  // Bytes of the records held, a sample's record counted at the most it can
+  // take.
   uint64_t size() const { return size_; }
   uint64_t bound() const { return bound_; }
   size_t tracks() const { return tracks_.size(); }
@@ -57,22 +58,31 @@ class SceneState {
   uint64_t evicted() const { return evicted_; }
 
  private:
-  struct TrackState {
-    uint64_t handle;
-    std::vector<std::vector<uint8_t>> payloads;  // whole records, in stream order
-    std::vector<uint8_t> sample;                 // a whole array record, or empty
-    int64_t sample_time = 0;
-    uint64_t bytes = 0;
-  };
+  struct TrackState;
   using Order = std::list<TrackState>;
+  struct TrackState {
+    uint64_t handle = 0;
+    Order::iterator self;                        // where it stands in the order
+    std::vector<std::vector<uint8_t>> payloads;  // whole records, in stream order
+    std::vector<uint8_t> element;                // of the latest sample, if any
+    int64_t sample_time = 0;
+    bool has_sample = false;
+    uint64_t bytes = 0;       // payload records, and the sample's record at most
+    uint64_t seen_block = 0;  // the block whose latest samples were last looked for
+    // The sample's array record, made when a late client needs it.
+    mutable std::vector<uint8_t> record;
+    mutable bool record_stale = false;
+  };
 
-  // The state of `handle`, moved to the newest end of the order.
-  TrackState& touch(uint64_t handle);
+  // The state of `handle`, made (empty, newest) when there is none.
+  TrackState& state_of(uint64_t handle);
+  // Moves `state` to the newest end of the order.
+  void touch(TrackState& state);
   void take_payload(std::span<const uint8_t> record);
   void take_array(std::span<const uint8_t> body);
   void take_block(std::span<const uint8_t> body);
-  // The latest sample of `handle` at `time` is `element`.
-  void take_sample(TrackHandle handle, int64_t time, std::span<const uint8_t> element);
+  // The latest sample of the state's track is `element`, at `time`.
+  void take_sample(TrackState& state, int64_t time, std::span<const uint8_t> element);
   void keep_within_bound();
 
   uint64_t bound_;
@@ -80,13 +90,15 @@ class SceneState {
   std::unordered_map<uint64_t, Order::iterator> tracks_;
   uint64_t size_ = 0;
   uint64_t evicted_ = 0;
-  bool evicting_ = false;
-  bool changed_ =
-      false;  // by the record being absorbed  // the run of evictions a Warn line announced
+  uint64_t blocks_ = 0;
+  bool evicting_ = false;  // the run of evictions a Warn line announced
+  bool changed_ = false;   // by the record being absorbed
   // Scratch of the decompressed arrays, kept between records while small.
   std::vector<uint8_t> keys_;
   std::vector<uint8_t> times_;
   std::vector<uint8_t> data_;
+  std::vector<uint64_t> offsets_;  // of each sample of a block in data_
+  std::vector<uint64_t> latest_;   // indices of a block's latest samples, newest first
   mutable std::vector<std::span<const uint8_t>> pieces_;
   mutable bool pieces_stale_ = false;
 };

@@ -74,10 +74,9 @@ std::span<const uint8_t> StreamBacklog::front_piece(uint64_t index) const {
 }
 
 std::span<const uint8_t> StreamBacklog::unsent_piece(Cursor& cursor) const {
-  const uint64_t in_front = front_.size() + scene_.pieces().size();
   for (;;) {
     if (!cursor.in_records) {
-      if (cursor.index < in_front) {
+      if (cursor.index < front_.size() + scene_.pieces().size()) {
         const std::span<const uint8_t> piece = front_piece(cursor.index);
         if (cursor.offset < piece.size()) return piece.subspan(cursor.offset);
         ++cursor.index;

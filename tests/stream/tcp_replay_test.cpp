@@ -174,7 +174,10 @@ TEST_F(TcpReplayTest, LateClientAfterATrimReadsAValidStream) {
   NetClient* client = nullptr;
   std::unique_ptr<SingleReplay> replay = connect(&client);
   Collector collector;
-  const size_t scene = server_->backlog().scene().size();
+  size_t scene = 0;
+  for (const std::span<const uint8_t> piece : server_->backlog().scene().pieces()) {
+    scene += piece.size();
+  }
   EXPECT_EQ(server_->backlog().scene().tracks(), 2u);
   pump(*replay, *client, server_->backlog().stream_for_new_client().size(), &collector);
   const size_t joined_at = client->buffer().size();
