@@ -4,8 +4,9 @@
 // The server listens on the address its caller chose and keeps the stream in
 // a StreamBacklog, so that a client connecting at any moment receives a
 // readable stream: from its first byte until the backlog's first cut, and
-// after that the stream header, every track description, then the records
-// kept (see StreamBacklog). It never blocks the writer's frame loop: a step
+// after that the stream header, every track description, the scene state
+// (the latest sample of every track the cuts dropped, with its payloads),
+// then the records kept (see StreamBacklog). It never blocks the writer's frame loop: a step
 // looks once (without waiting) for a connection request and sends the client
 // what it has not been sent, as far as the socket takes it at once. Nothing
 // happens between the caller's calls.
@@ -34,11 +35,12 @@
 // behind it was. The records kept for it alone can then be cut, so whatever
 // the client does, the server holds at most about its threshold of records
 // (plus what every late client receives in front of them); the next client
-// receives the stream as any late client does. A
-// look for a client (the poll or the accept: EMFILE, ENFILE, ENOBUFS, ENOMEM,
-// ECONNABORTED, EPROTO, EPERM, ...) never fails the writer either: it is
-// logged at Warn when such failures begin (or another failure takes their
-// place) and the next step tries again.
+// receives the stream as any late client does.
+//
+// A failed look for a client (the poll or the accept: EMFILE, ENFILE,
+// ENOBUFS, ENOMEM, ECONNABORTED, EPROTO, EPERM, ...) never fails the writer
+// either: it is logged at Warn when such failures begin (or another failure
+// takes their place) and the next step tries again.
 //
 // flush() sends until the client has everything, it is lost, or about
 // kFlushLimit (1000 ms) have passed since the flush began, however slowly the
