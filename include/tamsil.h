@@ -723,7 +723,7 @@ TAMSIL_API Quaternionf32 quaternion_from_angle_axis(float angle_deg, const Vecto
  * records kept, about the last 512 MiB), and writes what is pending on every
  * world_writer_handle_io. A client that connects while another one reads
  * takes the stream over (the earlier one's connection is closed); a client
- * more than 512 MiB behind is disconnected, with a Warn line, and may
+ * more than about 512 MiB behind is disconnected, with a Warn line, and may
  * connect again. */
 TAMSIL_API Error world_writer_from_uri(WorldWriter** context, const char* uri) TAMSIL_NOEXCEPT;
 

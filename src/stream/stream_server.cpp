@@ -186,13 +186,13 @@ void StreamServer::send_pending() {
 void StreamServer::leave_behind_if_late() {
   if (!client_.is_open()) return;
   const uint64_t behind = backlog_.held_for(cursor_);
-  if (behind <= backlog_.threshold()) return;
+  if (behind <= backlog_.threshold() + kBehindSlack) return;
   ++clients_left_behind_;
-  drop_client(
-      LogLevel_Warn,
-      cat("it is ", behind, " bytes behind the writer, more than the ", backlog_.threshold(),
-          " bytes kept for a client; the bytes kept for it are freed, the recording goes "
-          "on, and the next client receives the stream as a client that connects late"));
+  drop_client(LogLevel_Warn,
+              cat("it is ", behind, " bytes behind the writer, more than the ",
+                  backlog_.threshold(), " bytes kept for a client and ", kBehindSlack,
+                  " more; the bytes kept for it are freed, the recording goes on, and the next "
+                  "client receives the stream as a client that connects late"));
 }
 
 void StreamServer::drop_client(LogLevel level, std::string_view reason) {

@@ -29,13 +29,16 @@
 // next client. Any other send failure (no buffer space, the network down, ...)
 // drops the client too, with a Warn line, and never fails the writer either.
 //
-// A client that falls behind by more than the backlog's threshold (the bytes
-// of records kept that it has not been sent; see StreamBacklog::held_for) is
-// disconnected after the step's sends, with a Warn line that says how far
-// behind it was. The records kept for it alone can then be cut, so whatever
-// the client does, the server holds at most about its threshold of records
-// (plus what every late client receives in front of them); the next client
-// receives the stream as any late client does.
+// A client that falls behind by more than the backlog's threshold and
+// kBehindSlack (the bytes of records kept that it has not been sent; see
+// StreamBacklog::held_for) is disconnected after the step's sends, with a
+// Warn line that says how far behind it was. The records kept for it alone
+// can then be cut, so whatever the client does, the server holds at most its
+// threshold of records and a few MiB (plus what every late client receives in
+// front of them); the next client receives the stream as any late client
+// does. The slack lets a client that connects to a full backlog read what it
+// receives in front of the records (the scene state may be large) while the
+// writer goes on.
 //
 // A failed look for a client (the poll or the accept: EMFILE, ENFILE,
 // ENOBUFS, ENOMEM, ECONNABORTED, EPROTO, EPERM, ...) never fails the writer
@@ -73,6 +76,9 @@ class StreamServer final : public ByteSink {
   static constexpr int kListenBacklog = 1024;
   // The longest a flush waits for a client that reads slowly.
   static constexpr std::chrono::milliseconds kFlushLimit{1000};
+  // How far beyond the threshold a client may fall behind before it is
+  // disconnected.
+  static constexpr uint64_t kBehindSlack = uint64_t{4} << 20;
 
   // Replacements for tests: the clock that flush() measures with, the
   // accept of a waiting connection, and a send to the client.

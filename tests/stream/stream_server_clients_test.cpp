@@ -38,9 +38,9 @@ bool contains(const std::string& text, const std::string& part) {
 }
 
 // A client that never reads is disconnected once it is more than the
-// threshold behind, with one Warn line that says by how much; the backlog
-// then never holds much more than its threshold, the writer never fails, and
-// the next client receives the stream of a late client.
+// threshold and the slack behind, with one Warn line that says by how much;
+// the backlog then never holds much more than that, the writer never fails,
+// and the next client receives the stream of a late client.
 TEST(StreamServerClientsTest, ClientFarBehindIsDisconnectedAndItsBytesFreed) {
   constexpr uint64_t kThreshold = 1 << 20;
   constexpr size_t kPayload = 64 * 1024;
@@ -59,11 +59,12 @@ TEST(StreamServerClientsTest, ClientFarBehindIsDisconnectedAndItsBytesFreed) {
   }
   EXPECT_FALSE(server->has_client());
   EXPECT_EQ(server->clients_left_behind(), 1u);
-  EXPECT_LE(largest, kThreshold + 2 * (kPayload + 64) + 1024) << "the backlog stayed bounded";
+  EXPECT_LE(largest, kThreshold + StreamServer::kBehindSlack + 2 * (kPayload + 64) + 1024)
+      << "the backlog stayed bounded";
   const std::vector<std::string> warnings = log.messages_at(LogLevel_Warn);
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_TRUE(contains(warnings[0], "bytes behind the writer, more than the " +
-                                        std::to_string(kThreshold) + " bytes"))
+                                        std::to_string(kThreshold) + " bytes kept for a client"))
       << warnings[0];
   EXPECT_TRUE(server->flush().ok());
   EXPECT_LE(server->backlog().size(), kThreshold) << "the bytes kept for it are freed";
