@@ -73,7 +73,7 @@ std::vector<uint8_t> one_sample_record(TrackHandle handle, int64_t time,
 }  // namespace
 
 bool SceneState::absorb(std::span<const uint8_t> record) {
-  if (record.size() < RecordHeader::kSize) return false;
+  if (bound_ == 0 || record.size() < RecordHeader::kSize) return false;
   const std::span<const uint8_t> body = record.subspan(RecordHeader::kSize);
   changed_ = false;
   switch (static_cast<RecordKind>(record[0])) {

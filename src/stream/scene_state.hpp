@@ -15,7 +15,8 @@
 // it decompresses, to find each track's last sample) and payload records; it
 // ignores every other kind, and a record it cannot decode.
 //
-// The state has a bound of its own (bytes of the records it holds). Past
+// The state has a bound of its own (bytes of the records it holds; a bound
+// of 0 keeps no state and decodes nothing). Past
 // it, the tracks whose state changed longest ago go first, until it fits;
 // a Warn line says so when this begins, and again only after the state has
 // come back under three quarters of its bound.
