@@ -7,6 +7,10 @@
 //    while the backlog grows and once every write pays for a cut;
 //  - BM_CatchUpCut: a cut after a slow client caught up, the most one cut
 //    drops (kMaxDropsPerCut records, or a few MiB beyond the new bytes);
+//  - BM_RealtimeBlockCut: the cut of a backlog past its threshold over the
+//    blocks of a realtime session (40 tracks of 72 bytes per frame), per
+//    block, without a scene state (range(0) 0) and with the default one,
+//    which decodes every block the cut drops;
 //  - BM_FrameLatency: a realtime writer and a network reader in one loop, as
 //    an XR application with a live viewer in the same process: the time from
 //    storing a sample to the reader having decoded it, and how many frames
@@ -125,6 +129,59 @@ void BM_CatchUpCut(benchmark::State& state) {
       static_cast<double>(drops) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_CatchUpCut)->Arg(4096)->Arg(65536)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+
+// The stream of a realtime session of `frames` frames of 40 tracks.
+std::vector<uint8_t> realtime_session(int frames) {
+  struct Keep final : ByteSink {
+    std::vector<uint8_t> bytes;
+    Status do_write(std::span<const uint8_t> b) override {
+      bytes.insert(bytes.end(), b.begin(), b.end());
+      return ok_status();
+    }
+    Status do_flush() override { return ok_status(); }
+  };
+  auto sink = std::make_unique<Keep>();
+  Keep* keep = sink.get();
+  auto core =
+      WriterCore::create(std::move(sink), WriterProfile::realtime(), dialect_word()).value();
+  std::vector<TrackHandle> tracks;
+  for (uint64_t i = 0; i < 40; ++i) {
+    tracks.push_back(
+        core->register_track(DescriptorSpec{"object", "pose", i, 1, WellKnownType_Unknown, 72})
+            .value());
+  }
+  std::vector<uint8_t> sample(72);
+  for (int f = 0; f < frames; ++f) {
+    for (size_t i = 0; i < tracks.size(); ++i) {
+      sample[0] = static_cast<uint8_t>(f + i);
+      sample[8] = static_cast<uint8_t>(f);
+      (void)core->push_sample(tracks[i], f, sample);
+    }
+    (void)core->process_events();
+  }
+  return keep->bytes;
+}
+
+void BM_RealtimeBlockCut(benchmark::State& state) {
+  const std::vector<uint8_t> bytes = realtime_session(20000);
+  const uint64_t scene_bound = state.range(0) == 0 ? 0 : SceneState::kDefaultBound;
+  uint64_t records = 0;
+  for (auto _ : state) {
+    StreamBacklog backlog(1 << 20, scene_bound);
+    backlog.append(std::span(bytes).first(StreamHeader::kSize));
+    for (size_t at = StreamHeader::kSize; at < bytes.size();) {
+      const size_t length = 5 + load_le<uint32_t>(bytes.data() + at + 1);
+      backlog.append(std::span(bytes).subspan(at, length));
+      backlog.cut(nullptr);
+      at += length;
+      ++records;
+    }
+    benchmark::DoNotOptimize(backlog.scene().tracks());
+  }
+  state.counters["ns_per_record"] = benchmark::Counter(
+      static_cast<double>(records), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RealtimeBlockCut)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The newest time the reader has decoded.
 class NewestTime final : public ItemHandler {

@@ -721,10 +721,15 @@ TAMSIL_API Quaternionf32 quaternion_from_angle_axis(float angle_deg, const Vecto
  * one TCP client at a time, which receives the stream from its first byte
  * (once more than 512 MiB were written, the recorder drops its oldest
  * records, and a client that connects later gets the header, every track
- * description and the records kept, about the last 512 MiB), and writes
- * what is pending on every world_writer_handle_io. A client that connects
- * while another one reads takes the stream over (the earlier one's
- * connection is closed). */
+ * description, the scene state, that is the latest sample of every track
+ * whose samples were dropped with its payloads (labels, collider shapes,
+ * meshes, images, the poses of objects that stopped moving, each video
+ * track's Init packet; at most 64 MiB, the oldest going first), and the
+ * records kept, about the last 512 MiB), and writes what is pending on every
+ * world_writer_handle_io. A client that connects while another one reads
+ * takes the stream over (the earlier one's connection is closed); a client
+ * more than about 512 MiB behind is disconnected, with a Warn line, and may
+ * connect again. */
 TAMSIL_API Error world_writer_from_uri(WorldWriter** context, const char* uri) TAMSIL_NOEXCEPT;
 
 /* Creates a recorder that hands every write of its stream to callback, on the

@@ -66,12 +66,19 @@ void StreamBacklog::finish_record() {
   partial_needed_ = 0;
 }
 
+std::span<const uint8_t> StreamBacklog::front_piece(uint64_t index) const {
+  if (index < front_.size()) return front_[index];
+  const std::vector<std::span<const uint8_t>>& scene = scene_.pieces();
+  if (index - front_.size() < scene.size()) return scene[index - front_.size()];
+  return {};
+}
+
 std::span<const uint8_t> StreamBacklog::unsent_piece(Cursor& cursor) const {
   for (;;) {
     if (!cursor.in_records) {
-      if (cursor.index < front_.size()) {
-        const std::vector<uint8_t>& piece = front_[cursor.index];
-        if (cursor.offset < piece.size()) return std::span(piece).subspan(cursor.offset);
+      if (cursor.index < front_.size() + scene_.pieces().size()) {
+        const std::span<const uint8_t> piece = front_piece(cursor.index);
+        if (cursor.offset < piece.size()) return piece.subspan(cursor.offset);
         ++cursor.index;
         cursor.offset = 0;
         continue;
@@ -92,13 +99,20 @@ std::span<const uint8_t> StreamBacklog::unsent_piece(Cursor& cursor) const {
 }
 
 uint64_t StreamBacklog::unsent(const Cursor& cursor) const {
-  const uint64_t records_start =
-      records_.empty() ? records_appended_bytes_ : records_.front().start;
-  const uint64_t records_held = records_appended_bytes_ - records_start;
   if (!cursor.in_records) {
+    const uint64_t in_front = front_.size() + scene_.pieces().size();
     uint64_t front = 0;
-    for (size_t i = cursor.index; i < front_.size(); ++i) front += front_[i].size();
-    return front - std::min<uint64_t>(front, cursor.offset) + records_held;
+    for (uint64_t i = cursor.index; i < in_front; ++i) front += front_piece(i).size();
+    return front - std::min<uint64_t>(front, cursor.offset) + held_for(cursor);
+  }
+  return held_for(cursor);
+}
+
+uint64_t StreamBacklog::held_for(const Cursor& cursor) const {
+  if (!cursor.in_records) {
+    const uint64_t records_start =
+        records_.empty() ? records_appended_bytes_ : records_.front().start;
+    return records_appended_bytes_ - records_start;
   }
   TAMSIL_CHECK(cursor.index >= first_sequence_, "stream backlog: a client's record was dropped");
   const uint64_t position = cursor.index - first_sequence_;
@@ -119,6 +133,7 @@ size_t StreamBacklog::cut(const Cursor* client) {
     if (oldest.descriptions) {
       front_.push_back(std::move(oldest.bytes));
     } else {
+      scene_.absorb(oldest.bytes);
       size_ -= oldest.bytes.size();
       dropped_bytes += oldest.bytes.size();
       ++records_dropped_;
@@ -134,6 +149,8 @@ size_t StreamBacklog::cut(const Cursor* client) {
 std::vector<uint8_t> StreamBacklog::stream_for_new_client() const {
   std::vector<uint8_t> out;
   for (const std::vector<uint8_t>& piece : front_)
+    out.insert(out.end(), piece.begin(), piece.end());
+  for (const std::span<const uint8_t> piece : scene_.pieces())
     out.insert(out.end(), piece.begin(), piece.end());
   for (const Record& record : records_) {
     out.insert(out.end(), record.bytes.begin(), record.bytes.end());

@@ -11,15 +11,18 @@
 // first reservation: the record's buffer grows with the bytes that arrive.
 //
 // What a client connecting now receives, in this order: the stream header,
-// the descriptors records that cuts set aside (in their order), then the
-// records kept, oldest first. Before the first cut that is the whole stream
-// from its first byte; after a cut it is still a readable stream that
-// describes every track, whose samples start with the oldest record kept.
+// the descriptors records that cuts set aside (in their order), the scene
+// state (SceneState: the latest sample of every track that the dropped
+// records held, with its payloads), then the records kept, oldest first.
+// Before the first cut that is the whole stream from its first byte; after a
+// cut it is still a readable stream that describes every track, shows each
+// track's latest sample and names no payload it does not hold.
 //
 // cut() bounds the memory. While the backlog holds more than its threshold, it
 // drops the oldest record kept, provided the connected client (if any) has
 // been sent all of it; a descriptors record is set aside instead of dropped,
-// so that every track description stays. Dropping a record frees its buffer
+// so that every track description stays, and the scene state takes what it
+// keeps of every other record dropped. Dropping a record frees its buffer
 // and moves no byte of what stays. One cut drops at most kMaxDropsPerCut
 // records, and no more bytes than were appended since the previous cut plus
 // kCatchUpBytesPerCut (but always one record, to make progress), so no call
@@ -35,6 +38,8 @@
 #include <span>
 #include <vector>
 
+#include "stream/scene_state.hpp"
+
 namespace tamsil {
 
 class StreamBacklog {
@@ -45,15 +50,18 @@ class StreamBacklog {
   static constexpr uint64_t kCatchUpBytesPerCut = uint64_t{4} << 20;
 
   // Where one client stands: the piece it is being sent (the header, a
-  // description set aside, or a record kept) and how much of it it has.
-  // A new client starts at the default.
+  // description set aside, a record of the scene state, or a record kept) and how much of it it
+  // has. A new client starts at the default.
   struct Cursor {
     bool in_records = false;
-    uint64_t index = 0;  // into the pieces in front, or a record's sequence number
+    // Into the pieces in front (the header and descriptions, then the scene
+    // state's records), or a record's sequence number.
+    uint64_t index = 0;
     size_t offset = 0;
   };
 
-  explicit StreamBacklog(uint64_t threshold) : threshold_(threshold) {}
+  explicit StreamBacklog(uint64_t threshold, uint64_t scene_bound = SceneState::kDefaultBound)
+      : threshold_(threshold), scene_(scene_bound) {}
 
   // Returns whether the bytes completed the stream header or a record.
   bool append(std::span<const uint8_t> bytes);
@@ -65,14 +73,18 @@ class StreamBacklog {
   static void advance(Cursor& cursor, size_t count) { cursor.offset += count; }
   // Bytes of complete pieces that `cursor` has not been sent.
   uint64_t unsent(const Cursor& cursor) const;
+  // Bytes of the records kept that `cursor` has not been sent: what the
+  // backlog holds for that client beyond what it holds for any client.
+  uint64_t held_for(const Cursor& cursor) const;
 
   // Drops old records while over the threshold (see above). `client` is the
   // cursor of the connected client, or null without one. Returns the number
   // of records dropped or set aside.
   size_t cut(const Cursor* client);
 
-  // Every byte held, the record in progress included.
+  // Every byte held, the record in progress included, the scene state not.
   uint64_t size() const { return size_; }
+  const SceneState& scene() const { return scene_; }
   uint64_t threshold() const { return threshold_; }
   // Bytes of the record in progress (or of the stream header, until complete).
   size_t in_progress() const { return partial_.size(); }
@@ -94,6 +106,8 @@ class StreamBacklog {
   };
 
   bool header_complete() const { return !front_.empty(); }
+  // Piece `index` of those in front, or empty past the last.
+  std::span<const uint8_t> front_piece(uint64_t index) const;
   // Takes bytes into the record in progress; true when it is complete.
   bool take_into_record(std::span<const uint8_t>& bytes);
   void finish_record();
@@ -101,6 +115,7 @@ class StreamBacklog {
   uint64_t threshold_;
   // The stream header, then the descriptors records set aside by cuts.
   std::vector<std::vector<uint8_t>> front_;
+  SceneState scene_;
   std::deque<Record> records_;
   uint64_t first_sequence_ = 0;  // of records_.front()
   uint64_t records_appended_bytes_ = 0;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "common/log.hpp"
+#include "common/str_cat.hpp"
 
 namespace tamsil {
 
@@ -39,6 +40,11 @@ platform::OsStatus accept_from(platform::Socket& listener, platform::Socket* acc
   return listener.accept(accepted, peer);
 }
 
+platform::OsStatus send_to(platform::Socket& client, const uint8_t* data, size_t size,
+                           size_t* count) {
+  return client.send(data, size, count);
+}
+
 }  // namespace
 
 StreamServer::StreamServer(platform::Socket listener, platform::SocketAddress address,
@@ -49,6 +55,7 @@ StreamServer::StreamServer(platform::Socket listener, platform::SocketAddress ad
       backlog_(threshold) {
   if (!hooks_.clock) hooks_.clock = &steady_now;
   if (!hooks_.accept) hooks_.accept = &accept_from;
+  if (!hooks_.send) hooks_.send = &send_to;
 }
 
 StreamServer::~StreamServer() = default;
@@ -104,7 +111,8 @@ Status StreamServer::do_serve() {
 
 Status StreamServer::step() {
   accept_waiting();
-  TAMSIL_TRY(send_pending());
+  send_pending();
+  leave_behind_if_late();
   backlog_.cut(client_.is_open() ? &cursor_ : nullptr);
   return ok_status();
 }
@@ -151,32 +159,46 @@ void StreamServer::note_accept_failure(const platform::OsStatus& failure) {
              failure.error().message(), "; the recording goes on and the next step tries again");
 }
 
-Status StreamServer::send_pending() {
+void StreamServer::send_pending() {
   while (client_.is_open()) {
     const std::span<const uint8_t> piece = backlog_.unsent_piece(cursor_);
-    if (piece.empty()) return ok_status();
+    if (piece.empty()) return;
     size_t count = 0;
-    const platform::OsStatus sent = client_.send(piece.data(), piece.size(), &count);
+    const platform::OsStatus sent = hooks_.send(client_, piece.data(), piece.size(), &count);
     ++sends_;
     if (sent.ok()) {
       StreamBacklog::advance(cursor_, count);
       client_sent_ += count;
-      if (count < piece.size()) return ok_status();  // the socket is full
+      if (count < piece.size()) return;  // the socket is full
       continue;
     }
-    if (not_now(sent)) return ok_status();
-    drop_client(sent);
-    if (client_gone(sent)) return ok_status();
-    return sent.error();
+    if (not_now(sent)) return;
+    if (client_gone(sent)) {
+      drop_client(LogLevel_Info, sent.error().message());
+    } else {
+      drop_client(LogLevel_Warn, cat(sent.error().message(),
+                                     "; the recording goes on, and the next client receives the "
+                                     "stream as a client that connects late"));
+    }
   }
-  return ok_status();
 }
 
-void StreamServer::drop_client(const platform::OsStatus& failure) {
-  TAMSIL_LOG(LogLevel_Info, "Streaming client dropped after ", client_sent_, " bytes, ",
-             backlog_.unsent(cursor_),
-             " bytes before it was up to date: ", failure.error().message());
-  (void)client_.close();  // the failure that dropped it is the one to report
+void StreamServer::leave_behind_if_late() {
+  if (!client_.is_open()) return;
+  const uint64_t behind = backlog_.held_for(cursor_);
+  if (behind <= backlog_.threshold() + kBehindSlack) return;
+  ++clients_left_behind_;
+  drop_client(LogLevel_Warn,
+              cat("it is ", behind, " bytes behind the writer, more than the ",
+                  backlog_.threshold(), " bytes kept for a client and ", kBehindSlack,
+                  " more; the bytes kept for it are freed, the recording goes on, and the next "
+                  "client receives the stream as a client that connects late"));
+}
+
+void StreamServer::drop_client(LogLevel level, std::string_view reason) {
+  TAMSIL_LOG(level, "Streaming client dropped after ", client_sent_, " bytes, ",
+             backlog_.unsent(cursor_), " bytes before it was up to date: ", reason);
+  (void)client_.close();
   cursor_ = StreamBacklog::Cursor{};
   client_sent_ = 0;
 }

@@ -4,8 +4,9 @@
 // The server listens on the address its caller chose and keeps the stream in
 // a StreamBacklog, so that a client connecting at any moment receives a
 // readable stream: from its first byte until the backlog's first cut, and
-// after that the stream header, every track description, then the records
-// kept (see StreamBacklog). It never blocks the writer's frame loop: a step
+// after that the stream header, every track description, the scene state
+// (the latest sample of every track the cuts dropped, with its payloads),
+// then the records kept (see StreamBacklog). It never blocks the writer's frame loop: a step
 // looks once (without waiting) for a connection request and sends the client
 // what it has not been sent, as far as the socket takes it at once. Nothing
 // happens between the caller's calls.
@@ -25,11 +26,24 @@
 // A client that goes away (reset, aborted, closed: ECONNRESET, ECONNABORTED,
 // EPIPE, or a connection that timed out or lost its route) is dropped
 // silently and never fails the writer; the bytes wait in the backlog for the
-// next client. Other send failures drop the client and are returned. A failed
-// look for a client (the poll or the accept: EMFILE, ENFILE, ENOBUFS, ENOMEM,
-// ECONNABORTED, EPROTO, EPERM, ...) never fails the writer either: it is
-// logged at Warn when such failures begin (or another failure takes their
-// place) and the next step tries again.
+// next client. Any other send failure (no buffer space, the network down, ...)
+// drops the client too, with a Warn line, and never fails the writer either.
+//
+// A client that falls behind by more than the backlog's threshold and
+// kBehindSlack (the bytes of records kept that it has not been sent; see
+// StreamBacklog::held_for) is disconnected after the step's sends, with a
+// Warn line that says how far behind it was. The records kept for it alone
+// can then be cut, so whatever the client does, the server holds at most its
+// threshold of records and a few MiB (plus what every late client receives in
+// front of them); the next client receives the stream as any late client
+// does. The slack lets a client that connects to a full backlog read what it
+// receives in front of the records (the scene state may be large) while the
+// writer goes on.
+//
+// A failed look for a client (the poll or the accept: EMFILE, ENFILE,
+// ENOBUFS, ENOMEM, ECONNABORTED, EPROTO, EPERM, ...) never fails the writer
+// either: it is logged at Warn when such failures begin (or another failure
+// takes their place) and the next step tries again.
 //
 // flush() sends until the client has everything, it is lost, or about
 // kFlushLimit (1000 ms) have passed since the flush began, however slowly the
@@ -45,12 +59,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "common/result.hpp"
 #include "platform/socket.hpp"
 #include "platform/socket_address.hpp"
 #include "stream/byte_sink.hpp"
 #include "stream/stream_backlog.hpp"
+#include "tamsil.h"
 
 namespace tamsil {
 
@@ -60,14 +76,20 @@ class StreamServer final : public ByteSink {
   static constexpr int kListenBacklog = 1024;
   // The longest a flush waits for a client that reads slowly.
   static constexpr std::chrono::milliseconds kFlushLimit{1000};
+  // How far beyond the threshold a client may fall behind before it is
+  // disconnected.
+  static constexpr uint64_t kBehindSlack = uint64_t{4} << 20;
 
-  // Replacements for tests: the clock that flush() measures with, and the
-  // accept of a waiting connection.
+  // Replacements for tests: the clock that flush() measures with, the
+  // accept of a waiting connection, and a send to the client.
   struct Hooks {
     std::function<std::chrono::steady_clock::time_point()> clock;
     std::function<platform::OsStatus(platform::Socket& listener, platform::Socket* accepted,
                                      platform::SocketAddress* peer)>
         accept;
+    std::function<platform::OsStatus(platform::Socket& client, const uint8_t* data, size_t size,
+                                     size_t* count)>
+        send;
   };
 
   // Listens on `address` (SO_REUSEADDR, backlog 1024). The OS error when the
@@ -97,6 +119,8 @@ class StreamServer final : public ByteSink {
   bool client_no_delay() const;
   // Send calls made, to every client.
   uint64_t sends() const { return sends_; }
+  // Clients disconnected for falling behind by more than the threshold.
+  uint64_t clients_left_behind() const { return clients_left_behind_; }
 
  protected:
   Status do_write(std::span<const uint8_t> bytes) override;
@@ -112,9 +136,12 @@ class StreamServer final : public ByteSink {
   // One look for a waiting connection; it replaces the current client.
   void accept_waiting();
   void note_accept_failure(const platform::OsStatus& failure);
-  // Sends the client its unsent pieces until the socket takes no more.
-  Status send_pending();
-  void drop_client(const platform::OsStatus& failure);
+  // Sends the client its unsent pieces until the socket takes no more; a
+  // failed send drops the client.
+  void send_pending();
+  // Disconnects a client that fell behind by more than the threshold.
+  void leave_behind_if_late();
+  void drop_client(LogLevel level, std::string_view reason);
 
   platform::Socket listener_;
   platform::SocketAddress address_;
@@ -128,6 +155,7 @@ class StreamServer final : public ByteSink {
   // The accept failure in progress, ok when there is none.
   platform::OsStatus accept_failure_;
   uint64_t sends_ = 0;
+  uint64_t clients_left_behind_ = 0;
   bool closed_ = false;
 };
 

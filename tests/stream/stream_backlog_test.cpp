@@ -17,6 +17,11 @@ using testing::Collector;
 using testing::RecordingBuilder;
 using Cursor = StreamBacklog::Cursor;
 
+// The cases of the cut itself keep no scene state, so that a late client's
+// stream is exactly the header, the descriptions and the records kept; the
+// scene state has tests of its own.
+constexpr uint64_t kNoSceneState = 0;
+
 const TrackHandle kGaze = make_handle(1, 24);
 const TrackHandle kLabel = make_handle(2, 16);
 const TrackHandle kPupil = make_handle(3, 4);
@@ -141,7 +146,7 @@ TEST(StreamBacklogTest, CutKeepsTheHeaderEveryDescriptionAndTheRecordInProgress)
   const size_t last = builder.records().size() - 1;
   const BuiltRecord& before_last = builder.records()[last - 1];
   const size_t cut = before_last.start + 7;  // inside the last block's fixed header
-  StreamBacklog backlog(0);
+  StreamBacklog backlog(0, kNoSceneState);
   backlog.append(std::span(bytes).first(cut));
   EXPECT_EQ(backlog.cut(nullptr), last - 1);
   EXPECT_EQ(backlog.cuts(), 1u);
@@ -182,7 +187,7 @@ TEST(StreamBacklogTest, CutDropsOnlyWhatTheClientHasBeenSent) {
       {"everything", bytes.size(), records.size()},
   };
   for (const ClientCase& c : cases) {
-    StreamBacklog backlog(0);
+    StreamBacklog backlog(0, kNoSceneState);
     backlog.append(bytes);
     Cursor client;
     ASSERT_EQ(send(backlog, client, c.sent), slice(bytes, 0, c.sent)) << c.what;
@@ -219,7 +224,7 @@ TEST(StreamBacklogTest, CutsFromTheFrontDownToTheThreshold) {
       {0, records.size()},
   };
   for (const ThresholdCase& c : cases) {
-    StreamBacklog backlog(c.threshold);
+    StreamBacklog backlog(c.threshold, kNoSceneState);
     backlog.append(bytes);
     EXPECT_EQ(backlog.cut(nullptr), c.dropped) << c.threshold;
     EXPECT_EQ(backlog.cuts(), c.dropped > 0 ? 1u : 0u) << c.threshold;
@@ -228,7 +233,7 @@ TEST(StreamBacklogTest, CutsFromTheFrontDownToTheThreshold) {
     EXPECT_EQ(backlog.stream_for_new_client(), stream_after_cut(builder, c.dropped, records.size()))
         << c.threshold;
   }
-  StreamBacklog early(0);
+  StreamBacklog early(0, kNoSceneState);
   early.append(std::span(bytes).first(15));
   EXPECT_EQ(early.cut(nullptr), 0u);
   EXPECT_EQ(early.size(), 15u);
@@ -251,7 +256,7 @@ TEST(StreamBacklogTest, CutCostIsBoundedAndMovesNothingThatStays) {
   const std::vector<uint8_t>& bytes = builder.bytes();
   const std::vector<BuiltRecord>& records = builder.records();
   const uint64_t threshold = bytes.size() / 10;
-  StreamBacklog backlog(threshold);
+  StreamBacklog backlog(threshold, kNoSceneState);
   // A client that stalls at the start holds every record.
   Cursor client;
   backlog.append(bytes);
@@ -302,7 +307,7 @@ TEST(StreamBacklogTest, CutFreesABoundedNumberOfBytes) {
     std::vector<uint8_t> record(c.record_bytes, 0);
     record[0] = record_kind_to_byte(RecordKind::CompressedBlock);
     store_le(record.data() + 1, static_cast<uint32_t>(record.size() - 5));
-    StreamBacklog backlog(0);
+    StreamBacklog backlog(0, kNoSceneState);
     backlog.append(std::span(session().bytes()).first(16));
     Cursor client;
     auto catch_up = [&] {
@@ -343,7 +348,7 @@ TEST(StreamBacklogTest, RepeatedCutsKeepEveryDescriptionInOrder) {
     largest = std::max(largest, record.end - record.start);
     if (record.kind == RecordKind::Descriptors) descriptions += record.end - record.start;
   }
-  StreamBacklog backlog(512);
+  StreamBacklog backlog(512, kNoSceneState);
   size_t offset = 0;
   for (const BuiltRecord& record : records) {
     backlog.append(std::span(bytes).subspan(offset, record.end - offset));

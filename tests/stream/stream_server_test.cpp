@@ -10,6 +10,7 @@
 #include "stream/support/log_lines.hpp"
 #include "stream/support/loopback.hpp"
 #include "stream/support/recording.hpp"
+#include "stream/support/server_steps.hpp"
 
 namespace tamsil {
 namespace {
@@ -17,6 +18,8 @@ namespace {
 using platform::SocketAddress;
 using testing::eventually;
 using testing::LogLines;
+using testing::make_server;
+using testing::pump;
 using testing::RawReader;
 using testing::RecordingBuilder;
 
@@ -32,22 +35,6 @@ RecordingBuilder session(int blocks, int64_t first_time = 0) {
                   testing::elements(2, 24, static_cast<uint8_t>(i)));
   }
   return builder;
-}
-
-std::unique_ptr<StreamServer> make_server(uint64_t threshold = StreamServer::kDefaultThreshold) {
-  auto server = StreamServer::create(SocketAddress::ipv4_loopback(0), threshold);
-  EXPECT_TRUE(server.ok()) << server.error().render();
-  return server.ok() ? std::move(server).value() : nullptr;
-}
-
-// Steps the server (an empty write) and polls the readers until `done`.
-bool pump(StreamServer& server, std::initializer_list<RawReader*> readers,
-          const std::function<bool()>& done) {
-  return eventually([&] {
-    EXPECT_TRUE(server.write({}).ok());
-    for (RawReader* reader : readers) reader->poll();
-    return done();
-  });
 }
 
 std::vector<uint8_t> bytes_of(std::span<const uint8_t> span) { return {span.begin(), span.end()}; }
@@ -175,33 +162,41 @@ TEST(StreamServerTest, TrimsBehindAClientThatKeepsUp) {
   EXPECT_GT(server->backlog().cuts(), 10u);
 }
 
-// Bytes a connected client has not been sent are never dropped, however far
-// the backlog grows past the threshold.
+// Bytes a connected client has not been sent are never dropped while it is
+// within the threshold: the cuts drop only what it has been sent, however
+// far the backlog stands past the threshold.
 TEST(StreamServerTest, NeverTrimsWhatTheClientHasNotReceived) {
-  // 16 MiB, well beyond what the kernel's socket buffers take in (at most
-  // 4 MiB of send buffer on Linux by default).
+  // 8 MiB that the client reads, then 8 MiB while it stalls: well beyond
+  // what the kernel's socket buffers take in (at most 4 MiB of send buffer on
+  // Linux by default), and within the 10 MiB threshold.
+  constexpr uint64_t kThreshold = 10 << 20;
   RecordingBuilder builder = session(10);
   for (int64_t i = 0; i < 128; ++i) {
     builder.payload(kGaze, 100 + i, 0, testing::elements(128 * 1024, 1, static_cast<uint8_t>(i)),
                     false);
   }
-  std::unique_ptr<StreamServer> server = make_server(1024);
+  const std::vector<size_t>& calls = builder.write_sizes();
+  const size_t half =
+      testing::call_at(calls, builder.records()[builder.records().size() / 2].start);
+  std::unique_ptr<StreamServer> server = make_server(kThreshold);
   RawReader stalled(server->address(), 4096);
   ASSERT_TRUE(pump(*server, {}, [&] { return server->has_client(); }));
-  testing::write_calls(*server, builder.bytes(), builder.write_sizes());
+  for (size_t call = 0; call < half; ++call) {
+    testing::write_calls(*server, builder.bytes(), calls, call, call + 1);
+    ASSERT_TRUE(pump(*server, {&stalled}, [&] { return server->unsent() == 0; }));
+  }
+  testing::write_calls(*server, builder.bytes(), calls, half);
   // The client's window is far smaller than the stream, so it has not taken
-  // everything yet.
+  // everything yet; what it was sent is gone.
   EXPECT_LT(server->sent(), builder.bytes().size());
-  EXPECT_GT(server->backlog().size(), 1024u + 4096u);
+  EXPECT_TRUE(server->has_client());
+  EXPECT_GT(server->backlog().records_dropped(), 0u);
+  EXPECT_GE(server->backlog().size(), server->unsent());
   ASSERT_TRUE(stalled.socket().set_receive_buffer(4 << 20).ok());  // now it catches up
   ASSERT_TRUE(
       pump(*server, {&stalled}, [&] { return stalled.bytes().size() == builder.bytes().size(); }));
   EXPECT_EQ(stalled.bytes(), builder.bytes());
-  // Each step cuts a bounded number of records.
-  for (size_t step = 0; step * StreamBacklog::kMaxDropsPerCut <= builder.records().size(); ++step) {
-    EXPECT_TRUE(server->write({}).ok());
-  }
-  EXPECT_LT(server->backlog().size(), 1024u) << "cut once the client has everything";
+  EXPECT_EQ(server->clients_left_behind(), 0u);
 }
 
 TEST(StreamServerTest, NothingIsWrittenAfterClose) {

@@ -147,7 +147,8 @@ TEST_F(TcpReplayTest, RecordsArrivingInPartsAreHandedOnceComplete) {
 }
 
 // A client that connects after the backlog was trimmed reads the header,
-// every description, and what is written from then on.
+// every description, the latest sample of each track that the trims
+// dropped, and what is written from then on.
 TEST_F(TcpReplayTest, LateClientAfterATrimReadsAValidStream) {
   start_server(SocketAddress::ipv4_loopback(0), 2048);
   RecordingBuilder builder;
@@ -173,16 +174,21 @@ TEST_F(TcpReplayTest, LateClientAfterATrimReadsAValidStream) {
   NetClient* client = nullptr;
   std::unique_ptr<SingleReplay> replay = connect(&client);
   Collector collector;
-  pump(*replay, *client, server_->backlog().size(), &collector);
+  size_t scene = 0;
+  for (const std::span<const uint8_t> piece : server_->backlog().scene().pieces()) {
+    scene += piece.size();
+  }
+  EXPECT_EQ(server_->backlog().scene().tracks(), 2u);
+  pump(*replay, *client, server_->backlog().stream_for_new_client().size(), &collector);
   const size_t joined_at = client->buffer().size();
   testing::write_calls(*server_, builder.bytes(), calls, first_late_call);
   pump(*replay, *client,
        joined_at + builder.bytes().size() - builder.records()[before_client].start, &collector);
 
-  // The backlog held the header, both descriptions, and the records written
-  // since the last trim.
+  // The backlog held the header, both descriptions, the latest samples of
+  // both tracks, and the records written since the last trim.
   const size_t kept = 16 + (builder.records()[0].end - builder.records()[0].start) +
-                      (builder.records()[101].end - builder.records()[101].start);
+                      (builder.records()[101].end - builder.records()[101].start) + scene;
   const size_t untrimmed = builder.records()[before_client].start - (joined_at - kept);
   size_t first_untrimmed = 102;
   while (builder.records()[first_untrimmed].start < untrimmed) ++first_untrimmed;
@@ -190,6 +196,11 @@ TEST_F(TcpReplayTest, LateClientAfterATrimReadsAValidStream) {
   std::vector<SeenItem> expected = builder.records()[0].items;
   expected.insert(expected.end(), builder.records()[101].items.begin(),
                   builder.records()[101].items.end());
+  // The last block dropped holds the latest dropped sample of each track,
+  // and the scene state hands them on in that order, one sample each.
+  ASSERT_GT(first_untrimmed, 102u);
+  const std::vector<SeenItem>& latest = builder.records()[first_untrimmed - 1].items;
+  expected.insert(expected.end(), latest.begin(), latest.end());
   for (size_t i = first_untrimmed; i < builder.records().size(); ++i) {
     expected.insert(expected.end(), builder.records()[i].items.begin(),
                     builder.records()[i].items.end());

@@ -1,0 +1,173 @@
+// A viewer that connects to a socket recorder after its backlog was cut sees
+// the scene at the newest moment as a file of the same calls shows it:
+// labels, meshes, images, colliders and what the gaze looks at, and the video
+// from the first key frame it receives on.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/record_test_util.hpp"
+#include "core/support/session.hpp"
+#include "core/support/shown_scene.hpp"
+#include "core/world_recorder.hpp"
+#include "stream/stream_server.hpp"
+#include "stream/support/loopback.hpp"
+
+namespace tamsil {
+namespace {
+
+using testing::reader_of;
+using testing::Shown;
+using testing::shown_at;
+using testing::video_at;
+using testing::zeroed;
+
+constexpr uint64_t kUser = testing::kShownUser;
+constexpr int64_t kFrameStep = 10;
+constexpr uint32_t kKeyEvery = 8;
+
+Matrix4f32 translation(float x, float y, float z) {
+  Matrix4f32 m = zeroed<Matrix4f32>();
+  m.m[0] = m.m[5] = m.m[10] = m.m[15] = 1.0f;
+  m.m[12] = x;
+  m.m[13] = y;
+  m.m[14] = z;
+  return m;
+}
+
+std::vector<uint8_t> text(const std::string& value) {
+  std::vector<uint8_t> out(value.begin(), value.end());
+  out.push_back(0);
+  return out;
+}
+
+ColliderShape box(uint64_t id) {
+  ColliderShape shape = zeroed<ColliderShape>();
+  shape.collider_id = id;
+  shape.object_id = 100 + id;
+  shape.collider_type = ColliderType_Physical;
+  shape.shape.shape_type = ShapeType_AABB;
+  shape.shape.points[1] = {2, 2, 2};
+  return shape;
+}
+
+ColliderPose placed(uint64_t id, float x) {
+  ColliderPose pose = zeroed<ColliderPose>();
+  pose.collider_id = id;
+  pose.frame_transform.local_to_world_matrix = translation(x, 0, 10);
+  return pose;
+}
+
+// The calls of frame `f` of the session. The labels, shapes, mesh and image
+// are recorded once (some replaced later); colliders stop moving early on;
+// gaze, camera, frame numbers and video frames come every frame.
+void record_frame(WorldRecorder& r, int64_t f) {
+  const int64_t t = f * kFrameStep;
+  const UserAtTime at{kUser, t};
+  auto ok = [](const Status& status) { EXPECT_TRUE(status.ok()) << status.error().render(); };
+  if (f == 0) {
+    ok(r.entity_label(at, 101, text("crate")));
+    ok(r.entity_label(at, 102, text("door")));
+    ok(r.record(at, box(1)));
+    ok(r.record(at, box(2)));
+    const Vector3f32 vertices[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const int32_t indices[] = {0, 1, 2};
+    ok(r.mesh_data(at, 5, vertices, indices));
+    ImageDescriptor image = zeroed<ImageDescriptor>();
+    image.format = ImageFormat_RawMonochromeU8;
+    image.dimensions = {16, 16};
+    ok(r.image(at, image, std::vector<uint8_t>(1024, 9)));
+    ok(r.video_frame(kUser, testing::video_frame(FrameType_Init, 0, t), text("INIT")));
+  }
+  if (f == 3) ok(r.entity_label(at, 101, text("open crate")));
+  if (f < 5) {
+    ok(r.record(at, placed(1, -3.0f + static_cast<float>(f))));
+    ok(r.record(at, placed(2, 6.0f)));
+  }
+  ok(r.record(at, CameraPose{translation(0, 0, static_cast<float>(f % 3))}));
+  // The gaze turns between the two colliders.
+  const float x = f % 2 == 0 ? 1.0f : 6.0f;
+  const Rayf32 ray{{x, 0, 0}, {0, 0, 1}};
+  ok(r.record(at, BinocularGaze{ray, ray}));
+  ok(r.record(at, FrameNumber{static_cast<uint32_t>(f)}));
+  const auto id = static_cast<uint32_t>(f + 1);
+  const uint32_t key = id - (id - 1) % kKeyEvery;
+  const std::vector<uint8_t> packet(100 + f % 7, static_cast<uint8_t>(f));
+  if (id == key) {
+    ok(r.video_frame(kUser, testing::video_frame(FrameType_KeyFrame, id, t), packet));
+  } else {
+    ok(r.video_frame(kUser, testing::video_frame(FrameType_DependsOnPrior, id, t, key), packet));
+  }
+}
+
+// Checks the stream a client connecting now receives against a file of
+// frames 0 to `last`.
+void expect_late_client_sees_the_scene(const std::vector<uint8_t>& late, int64_t last) {
+  const std::vector<uint8_t> file = testing::record_session([&](WorldRecorder& r) {
+    for (int64_t f = 0; f <= last; ++f) record_frame(r, f);
+  });
+  std::unique_ptr<ReaderCore> from_file = reader_of(file);
+  std::unique_ptr<ReaderCore> from_stream = reader_of(late);
+  const int64_t now = last * kFrameStep;
+  const Shown expected = shown_at(*from_file, now);
+  ASSERT_TRUE(expected.errors.empty()) << expected.errors[0];
+  ASSERT_EQ(expected.labels.size(), 2u);
+  ASSERT_EQ(expected.colliders.size(), 2u);
+  ASSERT_EQ(expected.images.size(), 1u);
+  const Shown seen = shown_at(*from_stream, now);
+  testing::expect_same_scene(seen, expected);
+  // The video, from the first key frame the client received on.
+  int64_t first_key = -1;
+  for (int64_t f = 0; f <= last; ++f) {
+    if (testing::key_frame_at(*from_stream, f * kFrameStep)) {
+      first_key = f;
+      break;
+    }
+  }
+  ASSERT_GE(first_key, 0) << "no key frame received";
+  EXPECT_GE(last - first_key, 0);
+  for (int64_t f = first_key; f <= last; ++f) {
+    const auto frames = video_at(*from_stream, f * kFrameStep);
+    EXPECT_FALSE(frames.empty()) << "frame " << f;
+    EXPECT_EQ(frames, video_at(*from_file, f * kFrameStep)) << "frame " << f;
+  }
+}
+
+// Checkpoints after one cut and after many, with a client over loopback
+// that connects, reads what a late client receives, and goes; the next one
+// (a reconnection) is served the same way.
+TEST(LateClientTest, SeesTheNewestMomentAsAFileShowsIt) {
+  constexpr uint64_t kThreshold = 6 * 1024;
+  auto server = StreamServer::create(platform::SocketAddress::ipv4_loopback(0), kThreshold);
+  ASSERT_TRUE(server.ok());
+  StreamServer* stream = server->get();
+  auto recorder = WorldRecorder::create(std::move(server).value(), WriterProfile::realtime());
+  ASSERT_TRUE(recorder.ok());
+  WorldRecorder& r = **recorder;
+  int64_t f = 0;
+  for (const uint64_t cuts_wanted : {uint64_t{1}, uint64_t{40}, uint64_t{200}}) {
+    while (stream->backlog().cuts() < cuts_wanted) {
+      record_frame(r, f++);
+      ASSERT_TRUE(r.handle_io().ok());
+    }
+    SCOPED_TRACE(::testing::Message()
+                 << "after frame " << f - 1 << ", " << stream->backlog().cuts() << " cuts");
+    const std::vector<uint8_t> late = stream->backlog().stream_for_new_client();
+    expect_late_client_sees_the_scene(late, f - 1);
+    EXPECT_LE(stream->backlog().scene().size(), 8 * 1024u) << "one sample per track";
+    // The same bytes over a connection.
+    testing::RawReader client(stream->address());
+    ASSERT_TRUE(testing::eventually([&] {
+      EXPECT_TRUE(r.handle_io().ok());
+      client.poll();
+      return client.bytes().size() >= late.size();
+    }));
+    EXPECT_EQ(client.bytes(), late);
+  }
+  EXPECT_GE(stream->clients_accepted(), 3u);
+  ASSERT_TRUE(r.close().ok());
+}
+
+}  // namespace
+}  // namespace tamsil
