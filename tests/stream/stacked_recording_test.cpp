@@ -127,15 +127,15 @@ TEST_F(StackedRecordingTest, ATrackDescribedAlikeInLaterFilesIsReachedThroughThe
   for (const int64_t time : {10, 30, 50}) {
     SCOPED_TRACE(time);
     const std::string expected = "t" + std::to_string(time) + '\0';
-    const uint64_t length = replay->payload_length(first, time, 0).value();
+    const uint64_t length = replay->payload_length(first, time, 0, 0).value();
     ASSERT_EQ(length, expected.size());
     std::vector<uint8_t> bytes(length);
-    ASSERT_TRUE(replay->read_payload(first, time, 0, bytes).ok());
+    ASSERT_TRUE(replay->read_payload(first, time, 0, 0, bytes).ok());
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
   }
-  EXPECT_FALSE(replay->payload_length(first, 35, 0).ok());
+  EXPECT_FALSE(replay->payload_length(first, 35, 0, 0).ok());
   std::vector<uint8_t> none(3);
-  EXPECT_EQ(replay->read_payload(first, 35, 0, none).error().message(),
+  EXPECT_EQ(replay->read_payload(first, 35, 0, 0, none).error().message(),
             "No payload header found for query.");
 }
 
