@@ -184,8 +184,7 @@ void record_stream(Bytes in) {
         replay.payload_length(payload.handle, payload.time, payload.index, occurrence);
     if (!length.ok() || length.value() > kMaxPayload) continue;
     std::vector<uint8_t> destination(length.value());
-    (void)replay.read_payload(payload.handle, payload.time, payload.index, occurrence,
-                              destination);
+    (void)replay.read_payload(payload.handle, payload.time, payload.index, occurrence, destination);
   }
   (void)seen;
 }

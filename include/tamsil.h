@@ -265,7 +265,9 @@ TAMSIL_ENUM(TrackedData){
     TrackedData_ControllerButtons = 19,
 };
 
-/* The time span of a recording, in microseconds. */
+/* The time span of a recording, in microseconds. Every i64 is a valid time;
+ * the duration (last - first) saturates at INT64_MAX, so a recording from
+ * INT64_MIN to INT64_MAX reports INT64_MAX. */
 typedef struct RecordingInformation {
   int64_t duration;
   int64_t first;
@@ -720,7 +722,10 @@ TAMSIL_API Quaternionf32 quaternion_from_angle_axis(float angle_deg, const Vecto
  * description and the records kept, about the last 512 MiB), and writes
  * what is pending on every world_writer_handle_io. A client that connects
  * while another one reads takes the stream over (the earlier one's
- * connection is closed). */
+ * connection is closed).
+ * Port 0 asks the system for a free port; the recorder then logs the port
+ * it listens on, at Info: "Listening on 127.0.0.1:54321, the port the system
+ * chose for port 0". */
 TAMSIL_API Error world_writer_from_uri(WorldWriter** context, const char* uri) TAMSIL_NOEXCEPT;
 
 /* Creates a recorder that hands every write of its stream to callback, on the

@@ -314,10 +314,10 @@ ArenaVector<ImageElement> ReaderCore::image(ResultArena& arena, uint64_t user, T
     const auto same_track = [&](const ImageDescriptor& tie) { return tie.track == track; };
     const auto occurrence = static_cast<uint32_t>(
         std::count_if(latest.ties[i].begin(), latest.ties[i].end(), same_track));
-    Result<std::span<uint8_t>> bytes =
-        read_payload_bytes(*recording_, arena,
-                           PayloadAt{latest.handles[i], latest.times[i], descriptor.track, occurrence},
-                           descriptor.image_data_length);
+    Result<std::span<uint8_t>> bytes = read_payload_bytes(
+        *recording_, arena,
+        PayloadAt{latest.handles[i], latest.times[i], descriptor.track, occurrence},
+        descriptor.image_data_length);
     if (!bytes.ok()) {
       if (report) report(bytes.error());
       continue;

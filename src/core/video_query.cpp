@@ -35,10 +35,9 @@ template <class Rec>
 Result<std::span<const uint8_t>> read_packet(ResultArena& arena, Replay& recording,
                                              const TrackView<Rec>& track, size_t at) {
   const auto occurrence = static_cast<uint32_t>(track.ties_before(at));
-  const std::span<uint8_t> bytes =
-      TAMSIL_TRY(read_payload_bytes(recording, arena,
-                                    PayloadAt{track.handle, track.times[at], 0, occurrence},
-                                    track.records[at].packet_len));
+  const std::span<uint8_t> bytes = TAMSIL_TRY(
+      read_payload_bytes(recording, arena, PayloadAt{track.handle, track.times[at], 0, occurrence},
+                         track.records[at].packet_len));
   return std::span<const uint8_t>(bytes);
 }
 

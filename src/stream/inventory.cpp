@@ -8,10 +8,7 @@ void Inventory::widen_first(int64_t time) { first_time_ = std::min(first_time_, 
 
 void Inventory::widen_last(int64_t time) { last_time_ = std::max(last_time_, time); }
 
-int64_t Inventory::duration() const {
-  return static_cast<int64_t>(static_cast<uint64_t>(last_time_) -
-                              static_cast<uint64_t>(first_time_));
-}
+int64_t Inventory::duration() const { return span_duration(first_time_, last_time_); }
 
 void Inventory::push_chunk(const ChunkEntry& entry) {
   chunks_[entry.header.handle].push_back(entry);
@@ -38,8 +35,8 @@ void Inventory::push_payload(const PayloadEntry& entry) {
   if (first != position) repeated_payloads_[first].push_back(position);
 }
 
-const PayloadEntry* Inventory::find_payload(const TrackHandle& handle, int64_t time,
-                                            uint8_t index, uint32_t occurrence) const {
+const PayloadEntry* Inventory::find_payload(const TrackHandle& handle, int64_t time, uint8_t index,
+                                            uint32_t occurrence) const {
   const std::optional<size_t> first = payload_index_.find(
       PayloadKey{handle, time, index}, [&](size_t at) { return key_of(payloads_[at]); });
   if (!first) return nullptr;

@@ -18,7 +18,8 @@
 //
 // The time span starts at first = the largest i64 and last = 0 (so that last
 // never falls below 0) and is widened by every timed record; the duration
-// wraps, so the empty span reports -9,223,372,036,854,775,807 without overflow.
+// saturates at the largest i64 (a span from the smallest i64 to the largest),
+// and the empty span reports -9,223,372,036,854,775,807 without overflow.
 //
 // blocks_lower_bound and inventory_range assume that the blocks' min and max
 // times do not decrease along the list (as when a writer's time stamps ascend);
@@ -87,7 +88,7 @@ class Inventory {
   void widen_last(int64_t time);
   int64_t first_time() const { return first_time_; }
   int64_t last_time() const { return last_time_; }
-  // last - first, wrapping.
+  // last - first, saturated (span_duration).
   int64_t duration() const;
   TimeSpan span() const { return TimeSpan{duration(), first_time_, last_time_}; }
 

@@ -230,9 +230,7 @@ TimeSpan MultiReplay::time_range() const {
     first = std::min(first, span.first);
     last = std::max(last, span.last);
   }
-  const auto duration =
-      static_cast<int64_t>(static_cast<uint64_t>(last) - static_cast<uint64_t>(first));
-  return TimeSpan{duration, first, last};
+  return TimeSpan{span_duration(first, last), first, last};
 }
 
 Result<std::optional<StreamHeader>> MultiReplay::header() {

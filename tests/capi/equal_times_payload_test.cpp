@@ -64,11 +64,11 @@ void store(WorldWriter* w) {
             Error_Ok);
   const VideoFrameDescriptor init = video_frame(FrameType_Init, 0, Optionu32{0, 0}, kTie - 10);
   const VideoFrameDescriptor key = video_frame(FrameType_KeyFrame, 1, Optionu32{0, 0}, kTie);
-  const VideoFrameDescriptor dependent = video_frame(FrameType_DependsOnPrior, 2, Optionu32{1, 1}, kTie);
+  const VideoFrameDescriptor dependent =
+      video_frame(FrameType_DependsOnPrior, 2, Optionu32{1, 1}, kTie);
   ASSERT_EQ(world_writer_video_frame(w, kUser, &init, Sliceu8{kInitPacket, 2}), Error_Ok);
   ASSERT_EQ(world_writer_video_frame(w, kUser, &key, Sliceu8{kKeyPacket, 4}), Error_Ok);
-  ASSERT_EQ(world_writer_video_frame(w, kUser, &dependent, Sliceu8{kDependentPacket, 4}),
-            Error_Ok);
+  ASSERT_EQ(world_writer_video_frame(w, kUser, &dependent, Sliceu8{kDependentPacket, 4}), Error_Ok);
 }
 
 std::string text(const Sliceu8& data) {
@@ -125,8 +125,8 @@ void expect_video(WorldReader* reader) {
   EXPECT_EQ(text(frames.data[0].data), "KEY1");
   EXPECT_EQ(frames.data[1].meta.common_meta.frame_id, 2u);
   EXPECT_EQ(text(frames.data[1].data), "DEP2");
-  const OptionVideoFrame single =
-      world_reader_video_frame_single_only(reader, UserAtTime{kUser, kTie}, VideoTrack_RenderedGame);
+  const OptionVideoFrame single = world_reader_video_frame_single_only(
+      reader, UserAtTime{kUser, kTie}, VideoTrack_RenderedGame);
   ASSERT_EQ(single.is_some, 1);
   EXPECT_EQ(single.t.meta.common_meta.frame_id, 2u);
   EXPECT_EQ(text(single.t.data), "DEP2");

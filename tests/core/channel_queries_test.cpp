@@ -211,10 +211,9 @@ TEST_F(ChannelQueriesTest, TrackTimesThatDoNotAscendAreSortedOnce) {
 }
 
 TEST_F(ChannelQueriesTest, LatestEntryIsTheOneWithTheGreatestTime) {
-  ChannelQueryResult<uint32_t> result{ArenaVector<uint32_t>(arena_, 3),
-                                      ArenaVector<TrackHandle>(arena_, 3),
-                                      ArenaVector<int64_t>(arena_, 3),
-                                      ArenaVector<std::span<const uint32_t>>(arena_, 3)};
+  ChannelQueryResult<uint32_t> result{
+      ArenaVector<uint32_t>(arena_, 3), ArenaVector<TrackHandle>(arena_, 3),
+      ArenaVector<int64_t>(arena_, 3), ArenaVector<std::span<const uint32_t>>(arena_, 3)};
   EXPECT_FALSE(latest_entry(result).has_value());
   for (const auto& [value, time] : {std::pair{1u, 5}, {2u, 9}, {3u, 9}}) {
     result.records.push_back(value);

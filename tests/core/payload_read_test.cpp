@@ -75,7 +75,8 @@ TEST_F(PayloadReadTest, RefusesOtherLengthsBeforeAllocating) {
     SCOPED_TRACE(c.size);
     const size_t used = arena_.latest_chunk_used();
     const size_t chunks = arena_.chunk_count();
-    const auto bytes = read_payload_bytes(*replay_, arena_, PayloadAt{c.handle, c.time, 0, 0}, c.size);
+    const auto bytes =
+        read_payload_bytes(*replay_, arena_, PayloadAt{c.handle, c.time, 0, 0}, c.size);
     ASSERT_FALSE(bytes.ok());
     EXPECT_EQ(bytes.error().message(), c.error);
     EXPECT_EQ(arena_.latest_chunk_used(), used);

@@ -63,7 +63,15 @@ TEST(InventoryTest, TimeSpan) {
   Inventory wide;
   wide.widen_first(std::numeric_limits<int64_t>::min());
   wide.widen_last(std::numeric_limits<int64_t>::max());
-  EXPECT_EQ(wide.duration(), -1) << "the duration wraps";
+  EXPECT_EQ(wide.duration(), std::numeric_limits<int64_t>::max()) << "the duration saturates";
+  Inventory wider_than_i64;
+  wider_than_i64.widen_first(-2);
+  wider_than_i64.widen_last(std::numeric_limits<int64_t>::max() - 1);
+  EXPECT_EQ(wider_than_i64.duration(), std::numeric_limits<int64_t>::max());
+  Inventory just_fits;
+  just_fits.widen_first(-1);
+  just_fits.widen_last(std::numeric_limits<int64_t>::max() - 1);
+  EXPECT_EQ(just_fits.duration(), std::numeric_limits<int64_t>::max());
 }
 
 TEST(InventoryTest, ChunksAreKeptPerTrackInStreamOrder) {

@@ -62,8 +62,8 @@ OsStatus open_at_once(std::string_view path, int flags, const Accept& accept, in
 
 OsStatus File::open_for_writing(std::string_view path, File* out) {
   int fd = -1;
-  const OsStatus opened =
-      open_at_once(path, O_WRONLY | O_CREAT | O_TRUNC, [](mode_t) { return 0; }, &fd);
+  const OsStatus opened = open_at_once(
+      path, O_WRONLY | O_CREAT | O_TRUNC, [](mode_t) { return 0; }, &fd);
   if (opened.ok()) *out = File(fd);
   return opened;
 }
