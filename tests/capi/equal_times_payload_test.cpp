@@ -9,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -17,6 +16,7 @@
 
 #include "capi/support/log_capture.hpp"
 #include "capi/support/reader_session.hpp"
+#include "capi/support/socket_writer.hpp"
 #include "support/os_support.hpp"
 #include "tamsil.h"
 
@@ -233,14 +233,8 @@ TEST_F(EqualTimes, EachSampleReadsItsOwnPayloadFromStackedFiles) {
 }
 
 TEST_F(EqualTimes, EachSampleReadsItsOwnPayloadFromTheNetwork) {
-  std::random_device random;
-  const uint32_t first = 49152 + random() % 16000;
-  WorldWriter* writer = nullptr;
   std::string uri;
-  for (uint32_t port = first; port < first + 20 && writer == nullptr; ++port) {
-    uri = "127.0.0.1:" + std::to_string(port);
-    if (world_writer_from_uri(&writer, uri.c_str()) != Error_Ok) writer = nullptr;
-  }
+  WorldWriter* writer = tamsil_test::socket_writer(&uri);
   ASSERT_NE(writer, nullptr);
   WorldConnector* connector = nullptr;
   ASSERT_EQ(world_connector_from_network(&connector, uri.c_str(), nullptr), Error_Ok);
