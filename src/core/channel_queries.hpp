@@ -14,7 +14,7 @@
 // (usually none), from which a payload reader counts its occurrence. A
 // key whose tracks have no sample in the range adds nothing; a range whose
 // start lies after its end selects nothing. Entries come in the cache's key
-// order, which is not defined. The three vectors are created with room for
+// order, which is not defined. The four vectors are created with room for
 // every track of the cache (of all users), so they never grow.
 //
 // query_track_times(cache, arena, user): every stored time of every track of
