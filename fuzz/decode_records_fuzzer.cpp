@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <span>
 #include <tuple>
@@ -173,13 +174,17 @@ void record_stream(Bytes in) {
     std::vector<uint8_t> data(samples * handle.size_of);
     (void)replay.query_range(one, all, handles, times, data);
   }
+  // Each payload is read as the occurrence of its key it is in stream order.
+  std::map<std::tuple<uint64_t, int64_t, uint8_t>, uint32_t> occurrences;
   for (const tamsil::PayloadEntry& entry : replay.inventory().payloads()) {
     const tamsil::PayloadHeader& payload = entry.header;
+    const uint32_t occurrence =
+        occurrences[{tamsil::handle_to_u64(payload.handle), payload.time, payload.index}]++;
     tamsil::Result<uint64_t> length =
-        replay.payload_length(payload.handle, payload.time, payload.index);
+        replay.payload_length(payload.handle, payload.time, payload.index, occurrence);
     if (!length.ok() || length.value() > kMaxPayload) continue;
     std::vector<uint8_t> destination(length.value());
-    (void)replay.read_payload(payload.handle, payload.time, payload.index, destination);
+    (void)replay.read_payload(payload.handle, payload.time, payload.index, occurrence, destination);
   }
   (void)seen;
 }

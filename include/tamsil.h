@@ -265,7 +265,9 @@ TAMSIL_ENUM(TrackedData){
     TrackedData_ControllerButtons = 19,
 };
 
-/* The time span of a recording, in microseconds. */
+/* The time span of a recording, in microseconds. Every i64 is a valid time;
+ * the duration (last - first) saturates at INT64_MAX, so a recording from
+ * INT64_MIN to INT64_MAX reports INT64_MAX. */
 typedef struct RecordingInformation {
   int64_t duration;
   int64_t first;
@@ -711,9 +713,10 @@ TAMSIL_API Quaternionf32 quaternion_from_angle_axis(float angle_deg, const Vecto
 /* ------------------------------------------------------------------------ */
 
 /* Creates a recorder from a URI. A URI without ':' or with a '/' or '\' is a
- * path: the file is created (or truncated) and samples are written when
- * world_writer_flush or world_writer_destroy is called, or once one track has
- * gathered 8 MiB. A file name that holds a ':' (such as an ISO time stamp)
+ * path: the file is created (or truncated; a FIFO is refused at once, with
+ * the error that world_connector_from_file gives for it) and samples are
+ * written when world_writer_flush or world_writer_destroy is called, or once
+ * one track has gathered 8 MiB. A file name that holds a ':' (such as an ISO time stamp)
  * is therefore taken as a socket address unless it has a '/' or '\': write
  * it as ./2024-05-01T10:00.tamsil. Any other URI is a socket address to
  * listen on (an IPv4 address and port such as 127.0.0.1:6677, or a bracketed
@@ -729,7 +732,10 @@ TAMSIL_API Quaternionf32 quaternion_from_angle_axis(float angle_deg, const Vecto
  * world_writer_handle_io. A client that connects while another one reads
  * takes the stream over (the earlier one's connection is closed); a client
  * more than about 512 MiB behind is disconnected, with a Warn line, and may
- * connect again. */
+ * connect again.
+ * Port 0 asks the system for a free port; the recorder then logs the port
+ * it listens on, at Info: "Listening on 127.0.0.1:54321, the port the system
+ * chose for port 0". */
 TAMSIL_API Error world_writer_from_uri(WorldWriter** context, const char* uri) TAMSIL_NOEXCEPT;
 
 /* Creates a recorder that hands every write of its stream to callback, on the
@@ -1086,7 +1092,8 @@ TAMSIL_API Error world_connector_from_multiple_files(WorldConnector** context,
 
 /* Connects to a recorder's socket address, such as 127.0.0.1:6677 or
  * [::1]:6677. When mirror_copy is not null, every byte received is also
- * written to the file it names (created or truncated); a write to it that
+ * written to the file it names (created or truncated; a FIFO is refused at
+ * once, as by world_writer_from_uri); a write to it that
  * fails is reported once by world_reader_read_incremental and tried again at
  * the next reads, so the file never has a hole and holds the stream once
  * writes succeed again.

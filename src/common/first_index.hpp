@@ -3,6 +3,8 @@
 //
 // insert(key, position, key_of) files the position unless the key already
 // has one: the first position of a key stays, later ones are ignored.
+// find_or_insert does the same and returns the position filed under the key
+// (`position` when the key was new), with the one probe insert makes.
 // find(key, key_of) is the filed position or nothing. The table keeps only
 // each key's hash and position; key_of(position) gives the key of a filed
 // position (the array's element there) whenever two hashes are equal, so it
@@ -34,6 +36,11 @@ class FirstIndex {
   // Returns whether the key was new (and so filed under `position`).
   template <class KeyOf>
   bool insert(const Key& key, size_t position, const KeyOf& key_of) {
+    return find_or_insert(key, position, key_of) == position;
+  }
+
+  template <class KeyOf>
+  size_t find_or_insert(const Key& key, size_t position, const KeyOf& key_of) {
     if (2 * (size_ + 1) > slots_.size()) grow();
     const uint64_t hash = Hash{}(key);
     const size_t mask = slots_.size() - 1;
@@ -42,9 +49,9 @@ class FirstIndex {
       if (slot.position == kFree) {
         slot = Slot{hash, position};
         ++size_;
-        return true;
+        return position;
       }
-      if (slot.hash == hash && key_of(slot.position) == key) return false;
+      if (slot.hash == hash && key_of(slot.position) == key) return slot.position;
     }
   }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <mutex>
 
 namespace tamsil {
 
@@ -20,7 +21,7 @@ void LogQueue::init(LoggerConfiguration config) {
   fresh.reserve(kInitialCapacity);
   std::optional<std::vector<LogRecord>> old;
   {
-    std::lock_guard<std::timed_mutex> lock(mutex_);
+    std::lock_guard<TimedLock> held(records_lock_);
     old = std::move(records_);
     records_ = std::move(fresh);
   }
@@ -30,7 +31,7 @@ void LogQueue::init(LoggerConfiguration config) {
 void LogQueue::log(uint32_t level, std::string message, const char* file, uint32_t line) {
   LogRecord record{std::move(message), file != nullptr ? std::string(file) : "<unknown>", level,
                    line};
-  std::unique_lock<std::timed_mutex> lock(mutex_, std::try_to_lock);
+  std::unique_lock<TimedLock> lock(records_lock_, std::try_to_lock);
   if (!lock.owns_lock()) {
     const uint32_t wait = wait_micros_.load(std::memory_order_relaxed);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(wait / 1000000) +
@@ -54,7 +55,7 @@ void LogQueue::drain(LogCallback callback) {
   if (callback == nullptr) return;
   std::vector<LogRecord> taken;
   {
-    std::lock_guard<std::timed_mutex> lock(mutex_);
+    std::lock_guard<TimedLock> held(records_lock_);
     if (!records_.has_value()) return;
     taken.reserve(records_->capacity());
     taken.swap(*records_);  // the queue keeps an empty vector with room to grow

@@ -7,7 +7,7 @@
 //   when not 0, and replaces the record vector (undelivered records are lost).
 // - log() tries the lock at once, then waits at most the configured wait
 //   (counted in microseconds); a record that cannot be queued in time is
-//   dropped.
+//   dropped. The lock is a TimedLock, which the sanitizers follow.
 // - drain() moves the records out under the lock and calls the callback after
 //   releasing it, so a callback may log or drain again. A null callback leaves
 //   the queue untouched.
@@ -15,12 +15,12 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/log.hpp"
+#include "common/timed_lock.hpp"
 #include "tamsil.h"
 
 namespace tamsil {
@@ -48,7 +48,7 @@ class LogQueue final : public log::Logger {
  private:
   LogQueue() = default;
 
-  std::timed_mutex mutex_;
+  TimedLock records_lock_;
   std::optional<std::vector<LogRecord>> records_;
   std::atomic<uint32_t> wait_micros_{kDefaultWaitMicros};
 };

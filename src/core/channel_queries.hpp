@@ -9,10 +9,12 @@
 // at most range.end and at least range.start. Among samples of equal time the
 // one stored later wins, and then the one of the later track; each track
 // costs one bisection over its times (TrackView::latest_within). The entry holds
-// a copy of the record, the handle of the track it came from and its time. A
+// a copy of the record, the handle of the track it came from, its time and
+// its ties: the records stored before it in its track at the same time
+// (usually none), from which a payload reader counts its occurrence. A
 // key whose tracks have no sample in the range adds nothing; a range whose
 // start lies after its end selects nothing. Entries come in the cache's key
-// order, which is not defined. The three vectors are created with room for
+// order, which is not defined. The four vectors are created with room for
 // every track of the cache (of all users), so they never grow.
 //
 // query_track_times(cache, arena, user): every stored time of every track of
@@ -29,6 +31,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "common/fault.hpp"
 #include "core/merged_times.hpp"
@@ -44,6 +47,7 @@ struct ChannelQueryResult {
   ArenaVector<Rec> records;
   ArenaVector<TrackHandle> handles;
   ArenaVector<int64_t> times;
+  ArenaVector<std::span<const Rec>> ties;
 
   size_t size() const { return times.size(); }
   bool empty() const { return times.empty(); }
@@ -70,6 +74,7 @@ struct LatestSample {
   const Rec* record;
   TrackHandle handle;
   int64_t time;
+  std::span<const Rec> ties;  // the records before it in its track at its time
 };
 
 template <class Rec>
@@ -79,8 +84,10 @@ std::optional<LatestSample<Rec>> latest_sample(const KeyTracks<Rec>& tracks, Tim
     const std::optional<size_t> at = track.latest_within(range.start, range.end);
     if (!at) continue;
     const int64_t time = track.times[*at];
-    if (!best || time >= best->time)
-      best = LatestSample<Rec>{&track.records[*at], track.handle, time};
+    if (!best || time >= best->time) {
+      best = LatestSample<Rec>{&track.records[*at], track.handle, time,
+                               track.records.subspan(0, *at).last(track.ties_before(*at))};
+    }
   }
   return best;
 }
@@ -91,9 +98,9 @@ ChannelQueryResult<typename Traits::Record> query_latest_per_track(const Cache<T
                                                                    TimeRange range, uint64_t user) {
   using Rec = typename Traits::Record;
   const size_t room = cache.track_count();
-  ChannelQueryResult<Rec> result{ArenaVector<Rec>(arena, room),
-                                 ArenaVector<TrackHandle>(arena, room),
-                                 ArenaVector<int64_t>(arena, room)};
+  ChannelQueryResult<Rec> result{
+      ArenaVector<Rec>(arena, room), ArenaVector<TrackHandle>(arena, room),
+      ArenaVector<int64_t>(arena, room), ArenaVector<std::span<const Rec>>(arena, room)};
   cache.walk_keys([&](const EntityUser& key, const KeyTracks<Rec>& tracks) {
     if (key.user != user) return;
     TAMSIL_CHECK(!tracks.empty(), "Must exist");
@@ -102,6 +109,7 @@ ChannelQueryResult<typename Traits::Record> query_latest_per_track(const Cache<T
     result.records.push_back(*best->record);
     result.handles.push_back(best->handle);
     result.times.push_back(best->time);
+    result.ties.push_back(best->ties);
   });
   return result;
 }

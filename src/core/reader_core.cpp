@@ -310,9 +310,14 @@ ArenaVector<ImageElement> ReaderCore::image(ResultArena& arena, uint64_t user, T
   for (size_t i = 0; i < latest.size(); ++i) {
     const ImageDescriptor& descriptor = latest.records[i];
     if (descriptor.track != track) continue;
-    Result<std::span<uint8_t>> bytes =
-        read_payload_bytes(*recording_, arena, latest.handles[i], latest.times[i], descriptor.track,
-                           descriptor.image_data_length);
+    // Images of other tracks at the same time carry payloads of other indices.
+    const auto same_track = [&](const ImageDescriptor& tie) { return tie.track == track; };
+    const auto occurrence = static_cast<uint32_t>(
+        std::count_if(latest.ties[i].begin(), latest.ties[i].end(), same_track));
+    Result<std::span<uint8_t>> bytes = read_payload_bytes(
+        *recording_, arena,
+        PayloadAt{latest.handles[i], latest.times[i], descriptor.track, occurrence},
+        descriptor.image_data_length);
     if (!bytes.ok()) {
       if (report) report(bytes.error());
       continue;
@@ -328,11 +333,14 @@ ArenaVector<MeshElement> ReaderCore::latest_meshes(ResultArena& arena, uint64_t 
   ArenaVector<MeshElement> out(arena, latest.size());
   for (size_t i = 0; i < latest.size(); ++i) {
     const MeshDataVorlin& mesh = latest.records[i];
+    const auto occurrence = static_cast<uint32_t>(latest.ties[i].size());
     auto read = [&]() -> Result<MeshElement> {
       const std::span<Vector3f32> vertices = TAMSIL_TRY(read_payload_array<Vector3f32>(
-          *recording_, arena, latest.handles[i], latest.times[i], 0, mesh.num_vertices));
+          *recording_, arena, PayloadAt{latest.handles[i], latest.times[i], 0, occurrence},
+          mesh.num_vertices));
       const std::span<int32_t> indices = TAMSIL_TRY(read_payload_array<int32_t>(
-          *recording_, arena, latest.handles[i], latest.times[i], 1, mesh.num_indices));
+          *recording_, arena, PayloadAt{latest.handles[i], latest.times[i], 1, occurrence},
+          mesh.num_indices));
       return MeshElement{mesh.mesh_id, vertices, indices};
     };
     Result<MeshElement> element = read();
@@ -360,6 +368,7 @@ ArenaVector<LabelElement> ReaderCore::latest_entity_labels(ResultArena& arena, u
     size_t entry;
     TrackHandle handle;
     uint32_t label_len;
+    uint32_t occurrence;
     bool operator<(const Read& other) const {
       if (time != other.time) return time < other.time;
       if (!(handle == other.handle)) return handle_to_u64(handle) < handle_to_u64(other.handle);
@@ -368,7 +377,8 @@ ArenaVector<LabelElement> ReaderCore::latest_entity_labels(ResultArena& arena, u
   };
   ArenaVector<Read> reads(arena, n);
   for (size_t i = 0; i < n; ++i) {
-    reads.push_back(Read{latest.times[i], i, latest.handles[i], latest.records[i].label_len});
+    reads.push_back(Read{latest.times[i], i, latest.handles[i], latest.records[i].label_len,
+                         static_cast<uint32_t>(latest.ties[i].size())});
   }
   std::sort(reads.begin(), reads.end());
   ArenaVector<std::span<uint8_t>> labels = ArenaVector<std::span<uint8_t>>::zeroed(arena, n);
@@ -379,8 +389,8 @@ ArenaVector<LabelElement> ReaderCore::latest_entity_labels(ResultArena& arena, u
       recording_->prefetch_payload(reads[j + kAhead].handle, reads[j + kAhead].time, 0);
     }
     const Read& read = reads[j];
-    Result<std::span<uint8_t>> label =
-        read_payload_bytes(*recording_, arena, read.handle, read.time, 0, read.label_len);
+    Result<std::span<uint8_t>> label = read_payload_bytes(
+        *recording_, arena, PayloadAt{read.handle, read.time, 0, read.occurrence}, read.label_len);
     if (label.ok()) {
       labels[read.entry] = *label;
     } else {

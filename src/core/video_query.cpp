@@ -29,11 +29,15 @@ VideoFrameDescriptor describe(uint32_t track, const VideoFrameDescriptorVorlin& 
   return out;
 }
 
+// The packet of the sample at `at` in `track`, the payload of index 0 that
+// belongs to it among those stored at its time.
+template <class Rec>
 Result<std::span<const uint8_t>> read_packet(ResultArena& arena, Replay& recording,
-                                             TrackHandle handle, int64_t time,
-                                             uint32_t packet_len) {
-  const std::span<uint8_t> bytes =
-      TAMSIL_TRY(read_payload_bytes(recording, arena, handle, time, 0, packet_len));
+                                             const TrackView<Rec>& track, size_t at) {
+  const auto occurrence = static_cast<uint32_t>(track.ties_before(at));
+  const std::span<uint8_t> bytes = TAMSIL_TRY(
+      read_payload_bytes(recording, arena, PayloadAt{track.handle, track.times[at], 0, occurrence},
+                         track.records[at].packet_len));
   return std::span<const uint8_t>(bytes);
 }
 
@@ -91,8 +95,7 @@ Result<ArenaVector<VideoFrameBytes>> VideoQuery::frames(ResultArena& arena, Repl
   ArenaVector<VideoFrameBytes> out(arena, chain.size());
   for (size_t i = 0; i < chain.size(); ++i) {
     const VideoFrameDescriptorVorlin& frame = chain.records[i];
-    const std::span<const uint8_t> packet =
-        TAMSIL_TRY(read_packet(arena, recording, chain.handle, chain.times[i], frame.packet_len));
+    const std::span<const uint8_t> packet = TAMSIL_TRY(read_packet(arena, recording, chain, i));
     out.push_back(VideoFrameBytes{describe(track_, frame, chain.times[i], *found.init), packet});
   }
   return out;
@@ -106,7 +109,7 @@ Result<std::optional<VideoFrameBytes>> VideoQuery::single_frame(ResultArena& are
   const VideoFrameDescriptorVorlin& last = found.frames->records.back();
   const int64_t last_time = found.frames->times.back();
   const std::span<const uint8_t> packet =
-      TAMSIL_TRY(read_packet(arena, recording, found.frames->handle, last_time, last.packet_len));
+      TAMSIL_TRY(read_packet(arena, recording, *found.frames, found.frames->size() - 1));
   return std::optional<VideoFrameBytes>(
       VideoFrameBytes{describe(track_, last, last_time, *found.init), packet});
 }
@@ -122,7 +125,7 @@ Result<std::optional<VideoFrameBytes>> VideoQuery::init_packet(ResultArena& aren
   const VideoInitDescriptorVorlin& init = inits->records.back();
   const int64_t time = inits->times.back();
   const std::span<const uint8_t> packet =
-      TAMSIL_TRY(read_packet(arena, recording, inits->handle, time, init.packet_len));
+      TAMSIL_TRY(read_packet(arena, recording, *inits, inits->size() - 1));
   VideoFrameDescriptor meta{};
   meta.track = init.track;  // the stored track, not the query's
   meta.format = init.format;

@@ -28,9 +28,9 @@ Status handle_video_frame(VideoTrackState& state, TrackWriter& core, uint64_t us
                           const VideoFrameDescriptor& frame, std::span<const uint8_t> packet) {
   const FrameMeta& meta = frame.common_meta;
   const uint32_t type = static_cast<uint32_t>(meta.frame_type);
-  if (!kFrameTypeVariants.index_of(type)) {
-    return Error::message(std::string(kMismatchingParameters));
-  }
+  const bool known = kFrameTypeVariants.index_of(type) &&
+                     kVideoFormatVariants.index_of(static_cast<uint32_t>(frame.format));
+  if (!known) return Error::message(std::string(kMismatchingParameters));
   if (!payload_body_fits(packet.size())) return Error::message(std::string(kPayloadTooLarge));
 
   // What the track's key frame will be once this frame is recorded.

@@ -9,7 +9,9 @@
 // time; the sample follows it and waits with the other pending samples.
 //
 // The rules, checked in this order, each failing with its message:
-//  1. frame_type must be 0 to 3                 "Mismatching parameters."
+//  1. frame_type must be 0 to 3, and format 0 or 1, on every frame (a track
+//     value is any u32: one not RenderedGame is stored as Unknown)
+//                                               "Mismatching parameters."
 //  2. the packet must fit a payload record      "Payload too large"
 //  3. DependsOnPrior needs depends_on           "Missing depends-on."
 //  4. depends_on (is_some exactly 1) must name the track's last Init or

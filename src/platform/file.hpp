@@ -35,7 +35,10 @@ class File {
 
   // Opens `path` for writing, creating it when absent (readable and writable
   // by everyone the OS's defaults allow) and truncating it otherwise. A path
-  // holding a NUL byte is InvalidArgument; a folder is IsADirectory.
+  // holding a NUL byte is InvalidArgument; a folder is IsADirectory; a FIFO
+  // (a Windows pipe) is InvalidArgument, as for reading. A device such as
+  // the null device is accepted. Opening never blocks, not even on a FIFO
+  // without a reader.
   static OsStatus open_for_writing(std::string_view path, File* out);
 
   // Opens `path` read-only. Only a regular file is accepted: a folder is

@@ -65,6 +65,10 @@ Result<DescriptorSpec> DescriptorSpec::make_untyped(std::string_view cls, std::s
 Result<DescriptorSpec> DescriptorSpec::from_ffi(const Descriptor& descriptor) {
   if (descriptor.cls == nullptr) return Error::message("Class not set");
   if (descriptor.prop == nullptr) return Error::message("Prop not set");
+  // A value beyond the enumeration would be stored as a type no reader knows.
+  if (static_cast<uint32_t>(descriptor.well_known_type) > WellKnownType_F32) {
+    return Error::message(std::string(kMismatchingParameters));
+  }
   return DescriptorSpec{descriptor.cls,
                         descriptor.prop,
                         descriptor.entity_id,

@@ -47,7 +47,8 @@ struct DescriptorSpec {
   static Result<DescriptorSpec> make_untyped(std::string_view cls, std::string_view prop,
                                              uint64_t entity_id, uint64_t user, uint16_t len);
   // A caller's description: the names are the bytes before their NUL, without
-  // the identifier rule. "Class not set" for a null cls, then "Prop not set".
+  // the identifier rule. "Class not set" for a null cls, then "Prop not set",
+  // then "Mismatching parameters." for a well-known type beyond F32.
   static Result<DescriptorSpec> from_ffi(const Descriptor& descriptor);
 };
 

@@ -8,10 +8,7 @@ void Inventory::widen_first(int64_t time) { first_time_ = std::min(first_time_, 
 
 void Inventory::widen_last(int64_t time) { last_time_ = std::max(last_time_, time); }
 
-int64_t Inventory::duration() const {
-  return static_cast<int64_t>(static_cast<uint64_t>(last_time_) -
-                              static_cast<uint64_t>(first_time_));
-}
+int64_t Inventory::duration() const { return span_duration(first_time_, last_time_); }
 
 void Inventory::push_chunk(const ChunkEntry& entry) {
   chunks_[entry.header.handle].push_back(entry);
@@ -42,15 +39,30 @@ PayloadKey key_of(const PayloadEntry& entry) {
 
 void Inventory::push_payload(const PayloadEntry& entry) {
   payloads_.push_back(entry);
-  payload_index_.insert(key_of(entry), payloads_.size() - 1,
-                        [&](size_t at) { return key_of(payloads_[at]); });
+  const size_t position = payloads_.size() - 1;
+  const size_t first = payload_index_.find_or_insert(
+      key_of(entry), position, [&](size_t at) { return key_of(payloads_[at]); });
+  if (first != position) repeated_payloads_[first].push_back(position);
 }
 
-const PayloadEntry* Inventory::find_payload(const TrackHandle& handle, int64_t time,
-                                            uint8_t index) const {
-  const std::optional<size_t> found = payload_index_.find(
+const PayloadEntry* Inventory::find_payload(const TrackHandle& handle, int64_t time, uint8_t index,
+                                            uint32_t occurrence) const {
+  const std::optional<size_t> first = payload_index_.find(
       PayloadKey{handle, time, index}, [&](size_t at) { return key_of(payloads_[at]); });
-  return found ? &payloads_[*found] : nullptr;
+  if (!first) return nullptr;
+  if (occurrence == 0) return &payloads_[*first];
+  const auto repeated = repeated_payloads_.find(*first);
+  if (repeated == repeated_payloads_.end() || occurrence > repeated->second.size()) return nullptr;
+  return &payloads_[repeated->second[occurrence - 1]];
+}
+
+uint32_t Inventory::payload_count(const TrackHandle& handle, int64_t time, uint8_t index) const {
+  const std::optional<size_t> first = payload_index_.find(
+      PayloadKey{handle, time, index}, [&](size_t at) { return key_of(payloads_[at]); });
+  if (!first) return 0;
+  const auto repeated = repeated_payloads_.find(*first);
+  const size_t later = repeated == repeated_payloads_.end() ? 0 : repeated->second.size();
+  return static_cast<uint32_t>(std::min<size_t>(1 + later, UINT32_MAX));
 }
 
 void Inventory::append_descriptors(std::span<const DescriptorRecord> records) {

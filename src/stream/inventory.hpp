@@ -8,14 +8,18 @@
 // load only the arrays or payload bytes the stored offsets point to.
 // Payloads are also indexed by (handle, time, index) as they are appended,
 // so that a payload lookup costs one probe of a flat table, not a walk of the
-// list.
+// list. Several payloads may share a key (samples stored at equal times):
+// each is found by its occurrence, its place among them in stream order, so
+// that the n-th sample of a track at one time reads the n-th payload stored
+// for it there.
 //
 // The read state names the start of the record header of the last record that
 // was completely consumed; before the first one, nothing is consumed.
 //
 // The time span starts at first = the largest i64 and last = 0 (so that last
 // never falls below 0) and is widened by every timed record; the duration
-// wraps, so the empty span reports -9,223,372,036,854,775,807 without overflow.
+// saturates at the largest i64 (a span from the smallest i64 to the largest),
+// and the empty span reports -9,223,372,036,854,775,807 without overflow.
 //
 // blocks_lower_bound and inventory_range assume that the blocks' min and max
 // times do not decrease along the list (as when a writer's time stamps ascend);
@@ -84,7 +88,7 @@ class Inventory {
   void widen_last(int64_t time);
   int64_t first_time() const { return first_time_; }
   int64_t last_time() const { return last_time_; }
-  // last - first, wrapping.
+  // last - first, saturated (span_duration).
   int64_t duration() const;
   TimeSpan span() const { return TimeSpan{duration(), first_time_, last_time_}; }
 
@@ -106,13 +110,17 @@ class Inventory {
   // Brings the layouts' per-track lists of blocks up to date with blocks().
   void index_blocks() { block_layouts_.index(blocks_.size()); }
 
-  // Appends the entry and indexes it under (handle, time, index) unless an
-  // earlier payload holds that key: the index keeps the first of equal keys.
+  // Appends the entry and indexes it under (handle, time, index), as the
+  // next occurrence of that key.
   void push_payload(const PayloadEntry& entry);
   std::span<const PayloadEntry> payloads() const { return payloads_; }
-  // The first payload with that handle, time and index, in stream order;
-  // null when there is none. One hash lookup.
-  const PayloadEntry* find_payload(const TrackHandle& handle, int64_t time, uint8_t index) const;
+  // The payload with that handle, time and index that comes `occurrence`
+  // others of that key later in stream order (0: the first); null when there
+  // is none. One hash lookup, and one more for a key stored more than once.
+  const PayloadEntry* find_payload(const TrackHandle& handle, int64_t time, uint8_t index,
+                                   uint32_t occurrence) const;
+  // How many payloads have that handle, time and index.
+  uint32_t payload_count(const TrackHandle& handle, int64_t time, uint8_t index) const;
   // Asks for the memory a find_payload of that key starts with.
   void prefetch_payload(const TrackHandle& handle, int64_t time, uint8_t index) const {
     payload_index_.prefetch(PayloadKey{handle, time, index});
@@ -133,6 +141,9 @@ class Inventory {
   std::vector<PayloadEntry> payloads_;
   // (handle, time, index) -> position of the first payload with that key.
   FirstIndex<PayloadKey, PayloadKeyHash> payload_index_;
+  // Position of a key's first payload -> the positions of its later ones,
+  // for the keys stored more than once only.
+  std::unordered_map<size_t, std::vector<size_t>> repeated_payloads_;
   int64_t first_time_ = kInitialFirstTime;
   int64_t last_time_ = kInitialLastTime;
   std::optional<uint64_t> stream_word_;

@@ -172,15 +172,25 @@ void MultiReplay::originals_of(size_t source, std::span<const TrackHandle> handl
   }
 }
 
-const MultiReplay::Origin& MultiReplay::payload_holder(const Origin& origin, int64_t time,
-                                                       uint8_t index) const {
-  if (origin.continued.empty()) return origin;
-  if (sources_[origin.source]->payload_length(origin.original, time, index).ok()) return origin;
+uint32_t MultiReplay::own_payload_count(const Origin& origin, int64_t time, uint8_t index) const {
+  return sources_[origin.source]->payload_count(origin.original, time, index);
+}
+
+MultiReplay::PayloadHolder MultiReplay::payload_holder(const Origin& origin, int64_t time,
+                                                       uint8_t index, uint32_t occurrence) const {
+  if (origin.continued.empty()) return PayloadHolder{&origin, occurrence};
+  uint32_t left = occurrence;
+  const auto holds = [&](const Origin& member) {
+    const uint32_t count = own_payload_count(member, time, index);
+    if (left < count) return true;
+    left -= count;
+    return false;
+  };
+  if (holds(origin)) return PayloadHolder{&origin, left};
   for (const uint32_t member : origin.continued) {
-    const Origin& next = origins_[member];
-    if (sources_[next.source]->payload_length(next.original, time, index).ok()) return next;
+    if (holds(origins_[member])) return PayloadHolder{&origins_[member], left};
   }
-  return origin;
+  return PayloadHolder{&origin, occurrence};
 }
 
 void MultiReplay::find_descriptors(std::optional<std::string_view> cls,
@@ -220,9 +230,7 @@ TimeSpan MultiReplay::time_range() const {
     first = std::min(first, span.first);
     last = std::max(last, span.last);
   }
-  const auto duration =
-      static_cast<int64_t>(static_cast<uint64_t>(last) - static_cast<uint64_t>(first));
-  return TimeSpan{duration, first, last};
+  return TimeSpan{span_duration(first, last), first, last};
 }
 
 Result<std::optional<StreamHeader>> MultiReplay::header() {
@@ -285,23 +293,35 @@ Result<uint64_t> MultiReplay::query_range(std::span<const TrackHandle> handles, 
 }
 
 Result<uint64_t> MultiReplay::read_payload(TrackHandle handle, int64_t time, uint8_t index,
-                                           std::span<uint8_t> destination) {
+                                           uint32_t occurrence, std::span<uint8_t> destination) {
   const Origin* origin = origin_of(handle);
   if (origin == nullptr) {
     return Error::message("When querying payload, could not map ours to index");
   }
-  const Origin& holder = payload_holder(*origin, time, index);
-  return sources_[holder.source]->read_payload(holder.original, time, index, destination);
+  const PayloadHolder holder = payload_holder(*origin, time, index, occurrence);
+  return sources_[holder.origin->source]->read_payload(holder.origin->original, time, index,
+                                                       holder.occurrence, destination);
 }
 
-Result<uint64_t> MultiReplay::payload_length(TrackHandle handle, int64_t time,
-                                             uint8_t index) const {
+Result<uint64_t> MultiReplay::payload_length(TrackHandle handle, int64_t time, uint8_t index,
+                                             uint32_t occurrence) const {
   const Origin* origin = origin_of(handle);
   if (origin == nullptr) {
     return Error::message("When querying payload, could not map ours to index");
   }
-  const Origin& holder = payload_holder(*origin, time, index);
-  return sources_[holder.source]->payload_length(holder.original, time, index);
+  const PayloadHolder holder = payload_holder(*origin, time, index, occurrence);
+  return sources_[holder.origin->source]->payload_length(holder.origin->original, time, index,
+                                                         holder.occurrence);
+}
+
+uint32_t MultiReplay::payload_count(TrackHandle handle, int64_t time, uint8_t index) const {
+  const Origin* origin = origin_of(handle);
+  if (origin == nullptr) return 0;
+  uint32_t count = own_payload_count(*origin, time, index);
+  for (const uint32_t member : origin->continued) {
+    count += own_payload_count(origins_[member], time, index);
+  }
+  return count;
 }
 
 Status MultiReplay::read_incremental(ItemHandler* handler) {

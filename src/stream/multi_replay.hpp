@@ -15,8 +15,9 @@
 //   (the channel caches keep such tracks under one key), with
 //   continues_track set; but find_descriptors lists only the first track's
 //   handle, and the queries over that handle (count_in_range, query_range,
-//   read_payload, payload_length) cover every continuing track too, source
-//   by source in list order. Identical descriptions within one source stay
+//   read_payload, payload_length, payload_count) cover every continuing
+//   track too, source by source in list order (the occurrences of a payload
+//   key count on from one source into the next). Identical descriptions within one source stay
 //   separate tracks.
 // - read_incremental reads the sources one after the other, in list order;
 //   the first error (of a source or of the caller's handler) ends the call
@@ -81,9 +82,12 @@ class MultiReplay final : public Replay {
   // "When querying payload, could not map ours to index" for a handle this
   // replay never handed out; otherwise the owning source's answer.
   Result<uint64_t> read_payload(TrackHandle handle, int64_t time, uint8_t index,
-                                std::span<uint8_t> destination) override;
+                                uint32_t occurrence, std::span<uint8_t> destination) override;
   // The same mapping, then the owning source's answer.
-  Result<uint64_t> payload_length(TrackHandle handle, int64_t time, uint8_t index) const override;
+  Result<uint64_t> payload_length(TrackHandle handle, int64_t time, uint8_t index,
+                                  uint32_t occurrence) const override;
+  // The sum over the handle's group; 0 for a handle never handed out.
+  uint32_t payload_count(TrackHandle handle, int64_t time, uint8_t index) const override;
   Status read_incremental(ItemHandler* handler) override;
 
   size_t source_count() const { return sources_.size(); }
@@ -125,9 +129,16 @@ class MultiReplay final : public Replay {
   // Fills handle_scratch_ with the original handles of `source` among
   // `handles`, a first track standing for its continuations too.
   void originals_of(size_t source, std::span<const TrackHandle> handles);
-  // The track of `origin`'s group that holds the payload; `origin` itself
-  // when none does, so that its source reports the miss.
-  const Origin& payload_holder(const Origin& origin, int64_t time, uint8_t index) const;
+  // The track of `origin`'s group that holds the payload, and the
+  // payload's occurrence in that track; `origin` itself with the occurrence
+  // asked for when none does, so that its source reports the miss.
+  struct PayloadHolder {
+    const Origin* origin;
+    uint32_t occurrence;
+  };
+  uint32_t own_payload_count(const Origin& origin, int64_t time, uint8_t index) const;
+  PayloadHolder payload_holder(const Origin& origin, int64_t time, uint8_t index,
+                               uint32_t occurrence) const;
 
   std::vector<TrackHandle> handle_scratch_;
   std::vector<std::unique_ptr<Replay>> sources_;

@@ -1,6 +1,8 @@
 #include "stream/recording_sink.hpp"
 
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "common/log.hpp"
 #include "platform/socket_address.hpp"
@@ -33,8 +35,14 @@ Result<RecordingSink> open_recording_sink(std::string_view uri) {
                           std::string(uri));
   }
   TAMSIL_LOG(LogLevel_Info, "Writing to socket address ", address->to_string());
-  return RecordingSink{TAMSIL_TRY(StreamServer::create(*address, StreamServer::kDefaultThreshold)),
-                       true};
+  std::unique_ptr<StreamServer> server =
+      TAMSIL_TRY(StreamServer::create(*address, StreamServer::kDefaultThreshold));
+  // Port 0 asks the system for a free port: the log is where a caller learns it.
+  if (address->port() == 0) {
+    TAMSIL_LOG(LogLevel_Info, "Listening on ", server->address().to_string(),
+               ", the port the system chose for port 0");
+  }
+  return RecordingSink{std::move(server), true};
 }
 
 }  // namespace tamsil

@@ -11,6 +11,7 @@
 //   query_range         copies those samples into the caller's outputs
 //   read_payload        copies one payload into the caller's buffer
 //   payload_length      the length of one payload, without reading it
+//   payload_count       how many payloads share one handle, time and index
 //   read_incremental    reads every complete record available now
 // and, for the merged replays, source_headers: the header of every recording
 // read (by default the replay's own header alone).
@@ -32,6 +33,11 @@
 //   caller sizes them alike (n handles, n times, n * size_of bytes) and passes
 //   handles of one element size.
 // - read_payload's destination must be exactly as long as the payload.
+// - A payload is named by its handle, time and index, and by its occurrence:
+//   its place, counted from 0 in stream order, among the payloads of that
+//   handle, time and index (samples stored at equal times each have their
+//   own). The n-th sample of a track at one time owns the n-th payload of
+//   each index stored for that track and time.
 // A replay serves one thread at a time, and a handler must not call back into
 // the replay that is reading.
 #pragma once
@@ -92,13 +98,16 @@ class Replay {
                                        std::span<uint8_t> out_bytes) = 0;
   // Returns the payload's length.
   virtual Result<uint64_t> read_payload(TrackHandle handle, int64_t time, uint8_t index,
-                                        std::span<uint8_t> destination) = 0;
+                                        uint32_t occurrence, std::span<uint8_t> destination) = 0;
   // The length of the payload that read_payload would copy for the same
   // handle, time and index (its error when there is none), read from what
   // the passes indexed: a caller checks a length taken from a record against
   // it before allocating the destination.
-  virtual Result<uint64_t> payload_length(TrackHandle handle, int64_t time,
-                                          uint8_t index) const = 0;
+  virtual Result<uint64_t> payload_length(TrackHandle handle, int64_t time, uint8_t index,
+                                          uint32_t occurrence) const = 0;
+  // The number of payloads read_payload finds for that handle, time and index
+  // (their occurrences are 0 up to it); 0 when there is none.
+  virtual uint32_t payload_count(TrackHandle handle, int64_t time, uint8_t index) const = 0;
   // A hint that a payload_length or read_payload of that payload follows
   // soon, for a caller that reads many: the replay may fetch the memory its
   // lookup reads ahead of it. It changes nothing; by default it does nothing.
@@ -161,11 +170,15 @@ class ReplayRef final : public Replay {
     return target_.query_range(handles, range, out_handles, out_times, out_bytes);
   }
   Result<uint64_t> read_payload(TrackHandle handle, int64_t time, uint8_t index,
-                                std::span<uint8_t> destination) override {
-    return target_.read_payload(handle, time, index, destination);
+                                uint32_t occurrence, std::span<uint8_t> destination) override {
+    return target_.read_payload(handle, time, index, occurrence, destination);
   }
-  Result<uint64_t> payload_length(TrackHandle handle, int64_t time, uint8_t index) const override {
-    return target_.payload_length(handle, time, index);
+  Result<uint64_t> payload_length(TrackHandle handle, int64_t time, uint8_t index,
+                                  uint32_t occurrence) const override {
+    return target_.payload_length(handle, time, index, occurrence);
+  }
+  uint32_t payload_count(TrackHandle handle, int64_t time, uint8_t index) const override {
+    return target_.payload_count(handle, time, index);
   }
   void prefetch_payload(TrackHandle handle, int64_t time, uint8_t index) const override {
     target_.prefetch_payload(handle, time, index);

@@ -109,13 +109,17 @@ class SingleReplay final : public Replay {
   Result<uint64_t> query_range(std::span<const TrackHandle> handles, TimeRange range,
                                std::span<TrackHandle> out_handles, std::span<int64_t> out_times,
                                std::span<uint8_t> out_bytes) override;
-  // The first payload with that handle, time and index; "No payload header
-  // found for query." when there is none.
+  // The payload with that handle, time, index and occurrence; "No payload
+  // header found for query." when there is none.
   Result<uint64_t> read_payload(TrackHandle handle, int64_t time, uint8_t index,
-                                std::span<uint8_t> destination) override;
+                                uint32_t occurrence, std::span<uint8_t> destination) override;
   // The length in that payload's header; the same error as read_payload
   // when there is none.
-  Result<uint64_t> payload_length(TrackHandle handle, int64_t time, uint8_t index) const override;
+  Result<uint64_t> payload_length(TrackHandle handle, int64_t time, uint8_t index,
+                                  uint32_t occurrence) const override;
+  uint32_t payload_count(TrackHandle handle, int64_t time, uint8_t index) const override {
+    return inventory_.payload_count(handle, time, index);
+  }
   void prefetch_payload(TrackHandle handle, int64_t time, uint8_t index) const override {
     inventory_.prefetch_payload(handle, time, index);
   }

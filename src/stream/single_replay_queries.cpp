@@ -457,15 +457,15 @@ Error no_payload() { return Error::message("No payload header found for query.")
 }  // namespace
 
 Result<uint64_t> SingleReplay::read_payload(TrackHandle handle, int64_t time, uint8_t index,
-                                            std::span<uint8_t> destination) {
-  const PayloadEntry* entry = inventory_.find_payload(handle, time, index);
+                                            uint32_t occurrence, std::span<uint8_t> destination) {
+  const PayloadEntry* entry = inventory_.find_payload(handle, time, index, occurrence);
   if (entry == nullptr) return no_payload();
   return read_payload_bytes(*source_, byte_pool_, *entry, destination);
 }
 
-Result<uint64_t> SingleReplay::payload_length(TrackHandle handle, int64_t time,
-                                              uint8_t index) const {
-  const PayloadEntry* entry = inventory_.find_payload(handle, time, index);
+Result<uint64_t> SingleReplay::payload_length(TrackHandle handle, int64_t time, uint8_t index,
+                                              uint32_t occurrence) const {
+  const PayloadEntry* entry = inventory_.find_payload(handle, time, index, occurrence);
   if (entry == nullptr) return no_payload();
   return uint64_t{entry->header.length};
 }

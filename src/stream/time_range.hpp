@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 namespace tamsil {
 
@@ -15,12 +16,23 @@ struct TimeRange {
 };
 
 // What a replay reports of its recording: the first and last time and the
-// duration last - first (computed with wrapping, as the span of a recording
-// without timed records is first = the largest i64, last = 0).
+// duration last - first (span_duration).
 struct TimeSpan {
   int64_t duration = 0;
   int64_t first = 0;
   int64_t last = 0;
 };
+
+// last - first, saturated: a span wider than the largest i64 (such as from
+// the smallest i64 to the largest) has the largest i64 as its duration. The
+// span of a recording without timed records (first = the largest i64,
+// last = 0) is -9,223,372,036,854,775,807, which needs no saturation.
+inline int64_t span_duration(int64_t first, int64_t last) {
+  int64_t duration = 0;
+  if (__builtin_sub_overflow(last, first, &duration)) {
+    return last > first ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+  }
+  return duration;
+}
 
 }  // namespace tamsil

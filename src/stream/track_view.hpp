@@ -66,6 +66,16 @@ struct TrackView {
     return TrackView{times.subspan(low, high - low), records.subspan(low, high - low), handle};
   }
 
+  // The number of samples just before position `at` that share its time
+  // (the samples stored earlier at an equal time): 0 for the usual distinct
+  // times, found with one comparison; otherwise by bisection of the times
+  // before it (at most `at` on times that do not ascend).
+  size_t ties_before(size_t at) const {
+    TAMSIL_CHECK(at < times.size(), "track view position out of range");
+    if (at == 0 || times[at - 1] != times[at]) return 0;
+    return at - track_view_detail::bisect(times.first(at), times[at], false);
+  }
+
   // The position of the last sample of range(first, last), found with the
   // one bisection that range() uses for its end; absent when that part is
   // empty. On times that do not ascend it still ends and names a sample

@@ -570,6 +570,55 @@ TEST_F(ConnectorTest, AddressesThatDoNotParseCreateNoMirror) {
   EXPECT_FALSE(std::filesystem::exists(mirror));
 }
 
+// The text after "Error in (name): " of the one Error line logged since the
+// last drain.
+std::string one_error_text(const std::string& name) {
+  const std::vector<Logged> lines = at_level(drain(), LogLevel_Error);
+  if (lines.size() != 1) {
+    ADD_FAILURE() << name << " logged " << lines.size() << " lines";
+    return {};
+  }
+  const std::string prefix = "Error in (" + name + "): ";
+  EXPECT_EQ(lines[0].message.rfind(prefix, 0), 0u) << lines[0].message;
+  return lines[0].message.substr(std::min(prefix.size(), lines[0].message.size()));
+}
+
+// Writing into a FIFO, as a recording file or as a network reader's mirror,
+// would wait for a reader of the pipe: both are refused at once, with the
+// error that reading the FIFO gives.
+TEST_F(ConnectorTest, AFifoIsRefusedAtOnceForWritingToo) {
+  if (!tamsil_test::has_fifos()) GTEST_SKIP() << tamsil_test::kNoFifos;
+  const std::string fifo = at("fifo.tamsil");
+  ASSERT_TRUE(tamsil_test::make_fifo(fifo));
+  drain();
+  WorldConnector* reading = not_null<WorldConnector>();
+  EXPECT_EQ(world_connector_from_file(&reading, fifo.c_str()), Error_Error);
+  const std::string refused = one_error_text("world_connector_from_file");
+  EXPECT_NE(refused, "");
+
+  WorldWriter* writer = reinterpret_cast<WorldWriter*>(uintptr_t{0x1234});
+  Error written = Error_Ok;
+  EXPECT_TRUE(tamsil_test::returns_at_once(
+      [&] { written = world_writer_from_uri(&writer, fifo.c_str()); }, fifo));
+  EXPECT_EQ(written, Error_Error);
+  EXPECT_EQ(writer, nullptr);
+  EXPECT_EQ(one_error_text("world_writer_from_uri"), refused);
+  if (writer != nullptr) world_writer_destroy(&writer);
+
+  Listener server;
+  WorldConnector* connector = not_null<WorldConnector>();
+  Error connected = Error_Ok;
+  EXPECT_TRUE(tamsil_test::returns_at_once(
+      [&] {
+        connected = world_connector_from_network(&connector, server.uri().c_str(), fifo.c_str());
+      },
+      fifo));
+  EXPECT_EQ(connected, Error_Error);
+  EXPECT_EQ(connector, nullptr);
+  EXPECT_EQ(one_error_text("world_connector_from_network"), refused);
+  if (connector != nullptr) world_connector_destroy(&connector);
+}
+
 TEST_F(ConnectorTest, MirrorPathThatIsNotUtf8IsRefused) {
   Listener server;
   // Appended as bytes: a path object would convert them (on Windows, into

@@ -6,17 +6,18 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "capi/support/log_capture.hpp"
+#include "capi/support/socket_writer.hpp"
 #include "tamsil.h"
 
 namespace {
 
 using tamsil_test::LogCapture;
+using tamsil_test::socket_writer;
 
 constexpr auto kPatience = std::chrono::seconds(10);
 
@@ -28,20 +29,6 @@ bool eventually(const std::function<bool()>& step) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-}
-
-// A socket writer on a free port of 127.0.0.1: a few ports of the ephemeral
-// range are tried, from a random one on, until one is free.
-WorldWriter* socket_writer(std::string* uri) {
-  std::random_device random;
-  const uint32_t first = 49152 + random() % 16000;
-  for (uint32_t port = first; port < first + 20; ++port) {
-    *uri = "127.0.0.1:" + std::to_string(port);
-    WorldWriter* writer = nullptr;
-    if (world_writer_from_uri(&writer, uri->c_str()) == Error_Ok) return writer;
-  }
-  ADD_FAILURE() << "no free port from " << first;
-  return nullptr;
 }
 
 WorldReader* network_reader(const std::string& uri) {

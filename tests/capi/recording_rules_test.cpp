@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -205,6 +206,47 @@ TEST_F(RecordingRules, AGenericBatchThatGoesBackIsRefusedWhole) {
   uint32_t count = 0;
   ASSERT_EQ(world_reader_generic_count(reader, found, INT64_MIN, INT64_MAX, &count), Error_Ok);
   EXPECT_EQ(count, 3u);
+}
+
+// The smallest and the largest i64 are times like any other: both are
+// stored and found, and the recording's duration saturates at the largest
+// i64 instead of wrapping, from a file and from stacked files alike.
+TEST_F(RecordingRules, TheExtremeTimesAreStoredAndTheDurationSaturates) {
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  const auto store = [](int64_t time) {
+    return [time](WorldWriter* w) {
+      const uint32_t frame = time < 0 ? 1 : 2;
+      EXPECT_EQ(world_writer_frame_number(w, UserAtTime{kUser, time}, &frame), Error_Ok);
+    };
+  };
+  const std::string both = record("both.tamsil", [&](WorldWriter* w) {
+    store(kMin)(w);
+    store(kMax)(w);
+  });
+  const std::string low = record("low.tamsil", store(kMin));
+  const std::string high = record("high.tamsil", store(kMax));
+  for (const bool stacked : {false, true}) {
+    SCOPED_TRACE(stacked ? "stacked" : "one file");
+    WorldReader* reader = stacked ? read_stacked({low, high}) : read_file(both);
+    const RecordingInformation info = world_reader_recording_information(reader);
+    EXPECT_EQ(info.first, kMin);
+    EXPECT_EQ(info.last, kMax);
+    EXPECT_EQ(info.duration, kMax);
+    const Slicei64 times = world_reader_track_times(reader, kUser, TrackedData_FrameNumber);
+    EXPECT_EQ(std::vector<int64_t>(times.data, times.data + times.len),
+              (std::vector<int64_t>{kMin, kMax}));
+    const TimesValuesu32 latest =
+        world_reader_latest_frame_numbers_for(reader, UserInTimeRange{kUser, kMin, kMax});
+    ASSERT_EQ(latest.values.len, 1u);
+    EXPECT_EQ(latest.times.data[0], kMax);
+    EXPECT_EQ(latest.values.data[0], 2u);
+    const TimesValuesu32 earliest =
+        world_reader_latest_frame_numbers_for(reader, UserInTimeRange{kUser, kMin, kMin});
+    ASSERT_EQ(earliest.values.len, 1u);
+    EXPECT_EQ(earliest.values.data[0], 1u);
+    world_reader_destroy(&reader_);
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -2,12 +2,15 @@
 // library's exported symbols.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "capi/support/log_capture.hpp"
@@ -131,22 +134,42 @@ TEST_F(WriterExports, RelativeAndBackslashUrisArePaths) {
   fs::current_path(before);
 }
 
-TEST_F(WriterExports, SocketWritersLogThePathLineThenTheParsedAddress) {
-  {
+// Port 0 lets the system choose: the third line names the port it chose,
+// and a reader connects to it.
+TEST_F(WriterExports, SocketWritersLogThePathLineThenTheParsedAddressThenThePortChosen) {
+  for (const std::string host : {"127.0.0.1", "[::1]"}) {
+    SCOPED_TRACE(host);
+    if (host == "[::1]" && !tamsil_test::ipv6_loopback_available()) {
+      GTEST_SKIP() << "no IPv6 loopback here";
+    }
     LogCapture log(LogLevel_Info);
-    ASSERT_EQ(world_writer_from_uri(&writer_, "127.0.0.1:0"), Error_Ok);
-    EXPECT_EQ(log.messages_at(LogLevel_Info),
-              (std::vector<std::string>{"Writing to path 127.0.0.1:0",
-                                        "Writing to socket address 127.0.0.1:0"}));
-    EXPECT_EQ(world_writer_handle_io(writer_), Error_Ok);
+    ASSERT_EQ(world_writer_from_uri(&writer_, (host + ":0").c_str()), Error_Ok);
+    const std::vector<std::string> lines = log.messages_at(LogLevel_Info);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Writing to path " + host + ":0");
+    EXPECT_EQ(lines[1], "Writing to socket address " + host + ":0");
+    const std::string listening = "Listening on " + host + ":";
+    const std::string chosen = ", the port the system chose for port 0";
+    ASSERT_EQ(lines[2].rfind(listening, 0), 0u) << lines[2];
+    ASSERT_GT(lines[2].size(), listening.size() + chosen.size()) << lines[2];
+    ASSERT_EQ(lines[2].substr(lines[2].size() - chosen.size()), chosen) << lines[2];
+    const std::string port =
+        lines[2].substr(listening.size(), lines[2].size() - listening.size() - chosen.size());
+    EXPECT_NE(std::stoul(port), 0u) << lines[2];
+
+    WorldConnector* connector = nullptr;
+    ASSERT_EQ(world_connector_from_network(&connector, (host + ":" + port).c_str(), nullptr),
+              Error_Ok);
+    ConnectionReadyState state = ConnectionReadyState_NotReady;
+    for (int i = 0; i < 5000 && state != ConnectionReadyState_HeadersReady; ++i) {
+      EXPECT_EQ(world_writer_handle_io(writer_), Error_Ok);
+      EXPECT_EQ(world_connector_connection_state(connector, &state), Error_Ok);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(state, ConnectionReadyState_HeadersReady) << "the port logged is the one listened on";
+    EXPECT_EQ(world_connector_destroy(&connector), Error_Ok);
     EXPECT_EQ(world_writer_destroy(&writer_), Error_Ok);
   }
-  if (!tamsil_test::ipv6_loopback_available()) GTEST_SKIP() << "no IPv6 loopback here";
-  LogCapture log(LogLevel_Info);
-  ASSERT_EQ(world_writer_from_uri(&writer_, "[::1]:0"), Error_Ok);
-  EXPECT_EQ(log.messages_at(LogLevel_Info),
-            (std::vector<std::string>{"Writing to path [::1]:0",
-                                      "Writing to socket address [::1]:0"}));
 }
 
 TEST_F(WriterExports, ACallbackWriterHandsOverTheHeaderBeforeItReturns) {
@@ -233,7 +256,8 @@ TEST_F(WriterExports, AFaultInsideAnExportIsPanicWithTheFixedLine) {
   EXPECT_EQ(lines[0].level, LogLevel_Error);
   EXPECT_EQ(lines[0].message, "Panic in (world_writer_flush): Any { .. }");
   EXPECT_EQ(lines[1].level, LogLevel_Error);
-  EXPECT_EQ(lines[1].message, "Error in (world_writer_entity_label): Could not convert ASCII string");
+  EXPECT_EQ(lines[1].message,
+            "Error in (world_writer_entity_label): Could not convert ASCII string");
   // Both lines come from the frames' one log site.
   EXPECT_EQ(lines[0].file, lines[1].file);
   EXPECT_EQ(lines[0].line, lines[1].line);
@@ -307,7 +331,8 @@ TEST_F(WriterExports, WithLoggingOffFailuresOnlyReturnTheirCodes) {
 
 TEST_F(WriterExports, DestroyReportsAFinalWriteThatFailed) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-  ASSERT_EQ(world_writer_from_uri(&writer_, "/dev/full"), Error_Ok);  // the header waits in the buffer
+  ASSERT_EQ(world_writer_from_uri(&writer_, "/dev/full"),
+            Error_Ok);  // the header waits in the buffer
   const uint32_t frame = 1;
   ASSERT_EQ(world_writer_frame_number(writer_, UserAtTime{1, 1}, &frame), Error_Ok);
   LogCapture log(LogLevel_Error);
@@ -448,6 +473,93 @@ TEST_F(WriterExports, VideoFrameRulesReachTheCaller) {
                                       "recorded must be FrameType::Init."}));
   frame.common_meta.frame_type = FrameType_Init;
   EXPECT_EQ(world_writer_video_frame(writer_, 1, &frame, Sliceu8{packet, 3}), Error_Ok);
+}
+
+// A value outside its enumeration is refused with "Mismatching parameters."
+// whichever enumeration it is, and stores nothing: the stream stays what it
+// was without the call.
+TEST_F(WriterExports, EnumValuesOutOfRangeAreRefusedAlike) {
+  const uint8_t bytes[4] = {1, 2, 3, 4};
+  VideoFrameDescriptor init{};
+  init.track = VideoTrack_RenderedGame;
+  init.format = VideoFormat_CommonVideoH264v1;
+  init.common_meta.frame_type = FrameType_Init;
+  const auto video = [&](void (*change)(VideoFrameDescriptor&)) {
+    return [&init, &bytes, change](WorldWriter* w) {
+      VideoFrameDescriptor frame = init;
+      change(frame);
+      return world_writer_video_frame(w, 1, &frame, Sliceu8{bytes, 4});
+    };
+  };
+  struct Case {
+    const char* what;
+    const char* export_name;
+    std::function<Error(WorldWriter*)> store;
+  };
+  const Case cases[] = {
+      {"ImageFormat 99", "world_writer_image",
+       [&](WorldWriter* w) {
+         const ImageDescriptor image{0, static_cast<ImageFormat>(99), {2, 2}, 4};
+         return world_writer_image(w, UserAtTime{1, 10}, &image, Sliceu8{bytes, 4});
+       }},
+      {"FrameType 99", "world_writer_video_frame", video([](VideoFrameDescriptor& f) {
+         f.common_meta.frame_type = static_cast<FrameType>(99);
+       })},
+      {"VideoFormat 99 on the Init", "world_writer_video_frame",
+       video([](VideoFrameDescriptor& f) { f.format = static_cast<VideoFormat>(99); })},
+      {"VideoFormat 99 on a later frame", "world_writer_video_frame",
+       video([](VideoFrameDescriptor& f) {
+         f.common_meta.frame_type = FrameType_KeyFrame;
+         f.format = static_cast<VideoFormat>(99);
+       })},
+      {"WellKnownType 7", "world_writer_generic_descriptor",
+       [](WorldWriter* w) {
+         TrackHandle handle{};
+         return world_writer_generic_descriptor(
+             w, Descriptor{"custom", "value", 0, 1, 4, static_cast<WellKnownType>(7)}, &handle);
+       }},
+      {"ShapeType 99", "world_writer_collider_geometries",
+       [](WorldWriter* w) {
+         ColliderShape shape{};
+         shape.collider_type = ColliderType_Physical;
+         shape.shape.shape_type = static_cast<ShapeType>(99);
+         return world_writer_collider_geometries(w, UserAtTime{1, 10},
+                                                 SliceColliderShape{&shape, 1});
+       }},
+      {"ColliderType 99", "world_writer_collider_geometries",
+       [](WorldWriter* w) {
+         ColliderShape shape{};
+         shape.collider_type = static_cast<ColliderType>(99);
+         return world_writer_collider_geometries(w, UserAtTime{1, 10},
+                                                 SliceColliderShape{&shape, 1});
+       }},
+      {"XRInputDevice 99", "world_writer_controller_poses",
+       [](WorldWriter* w) {
+         ControllerPose pose{};
+         pose.device = static_cast<XRInputDevice>(99);
+         return world_writer_controller_poses(w, UserAtTime{1, 10}, SliceControllerPose{&pose, 1});
+       }},
+  };
+  // The later frame follows an accepted Init.
+  const auto with_init = [&](WorldWriter* w) {
+    EXPECT_EQ(world_writer_video_frame(w, 1, &init, Sliceu8{bytes, 4}), Error_Ok);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool after_init = std::string(c.what) == "VideoFormat 99 on a later frame";
+    const std::vector<uint8_t> without = flushed_stream([&](WorldWriter* w) {
+      if (after_init) with_init(w);
+    });
+    LogCapture log(LogLevel_Error);
+    const std::vector<uint8_t> with = flushed_stream([&](WorldWriter* w) {
+      if (after_init) with_init(w);
+      EXPECT_EQ(c.store(w), Error_Error);
+    });
+    const std::vector<std::string> errors = log.messages_at(LogLevel_Error);
+    EXPECT_EQ(errors, (std::vector<std::string>{std::string("Error in (") + c.export_name +
+                                                "): Mismatching parameters."}));
+    EXPECT_EQ(with, without);
+  }
 }
 
 }  // namespace

@@ -120,13 +120,22 @@ TEST_F(ChannelQueriesTest, OfSamplesSharingTheTopTimeTheOneStoredLastWins) {
     EXPECT_TRUE(recorder.record({1, 10}, gaze(1.0f)).ok());
     EXPECT_TRUE(recorder.record({1, 20}, gaze(2.0f)).ok());
     EXPECT_TRUE(recorder.record({1, 20}, gaze(3.0f)).ok());
+    EXPECT_TRUE(recorder.record({1, 20}, gaze(3.5f)).ok());
     EXPECT_TRUE(recorder.record({1, 30}, gaze(4.0f)).ok());
   });
   const ChannelCache<CombinedGaze> cache = cache_of<CombinedGaze>(session);
   const auto result = query_latest_per_track(cache, arena_, TimeRange{0, 25}, 1);
   ASSERT_EQ(result.size(), 1u);
   EXPECT_EQ(result.times[0], 20);
-  EXPECT_EQ(result.records[0].gaze.origin.x, 3.0f);
+  EXPECT_EQ(result.records[0].gaze.origin.x, 3.5f);
+  // The samples stored before it at its time, in stream order.
+  ASSERT_EQ(result.ties[0].size(), 2u);
+  EXPECT_EQ(result.ties[0][0].gaze.origin.x, 2.0f);
+  EXPECT_EQ(result.ties[0][1].gaze.origin.x, 3.0f);
+  // A sample alone at its time has none.
+  const auto alone = query_latest_per_track(cache, arena_, TimeRange{0, 35}, 1);
+  ASSERT_EQ(alone.size(), 1u);
+  EXPECT_TRUE(alone.ties[0].empty());
 }
 
 TEST_F(ChannelQueriesTest, StackedSessionsAnswerForTheKeyOverTheTracksOfBothFiles) {
@@ -211,9 +220,9 @@ TEST_F(ChannelQueriesTest, TrackTimesThatDoNotAscendAreSortedOnce) {
 }
 
 TEST_F(ChannelQueriesTest, LatestEntryIsTheOneWithTheGreatestTime) {
-  ChannelQueryResult<uint32_t> result{ArenaVector<uint32_t>(arena_, 3),
-                                      ArenaVector<TrackHandle>(arena_, 3),
-                                      ArenaVector<int64_t>(arena_, 3)};
+  ChannelQueryResult<uint32_t> result{
+      ArenaVector<uint32_t>(arena_, 3), ArenaVector<TrackHandle>(arena_, 3),
+      ArenaVector<int64_t>(arena_, 3), ArenaVector<std::span<const uint32_t>>(arena_, 3)};
   EXPECT_FALSE(latest_entry(result).has_value());
   for (const auto& [value, time] : {std::pair{1u, 5}, {2u, 9}, {3u, 9}}) {
     result.records.push_back(value);

@@ -46,11 +46,11 @@ class PayloadReadTest : public ::testing::Test {
 };
 
 TEST_F(PayloadReadTest, ReadsAPayloadOfTheNamedLength) {
-  const auto bytes = read_payload_bytes(*replay_, arena_, label_, 10, 0, 5);
+  const auto bytes = read_payload_bytes(*replay_, arena_, PayloadAt{label_, 10, 0, 0}, 5);
   ASSERT_TRUE(bytes.ok());
   EXPECT_EQ(Bytes(bytes->begin(), bytes->end()), (Bytes{'d', 'o', 'o', 'r', 0}));
   // An empty payload is read too.
-  const auto empty = read_payload_bytes(*replay_, arena_, image_, 20, 0, 0);
+  const auto empty = read_payload_bytes(*replay_, arena_, PayloadAt{image_, 20, 0, 0}, 0);
   ASSERT_TRUE(empty.ok());
   EXPECT_TRUE(empty->empty());
 }
@@ -75,14 +75,15 @@ TEST_F(PayloadReadTest, RefusesOtherLengthsBeforeAllocating) {
     SCOPED_TRACE(c.size);
     const size_t used = arena_.latest_chunk_used();
     const size_t chunks = arena_.chunk_count();
-    const auto bytes = read_payload_bytes(*replay_, arena_, c.handle, c.time, 0, c.size);
+    const auto bytes =
+        read_payload_bytes(*replay_, arena_, PayloadAt{c.handle, c.time, 0, 0}, c.size);
     ASSERT_FALSE(bytes.ok());
     EXPECT_EQ(bytes.error().message(), c.error);
     EXPECT_EQ(arena_.latest_chunk_used(), used);
     EXPECT_EQ(arena_.chunk_count(), chunks);
   }
   // An array's length counts its elements' bytes.
-  EXPECT_FALSE(read_payload_array<uint32_t>(*replay_, arena_, label_, 10, 0, 5).ok());
+  EXPECT_FALSE(read_payload_array<uint32_t>(*replay_, arena_, PayloadAt{label_, 10, 0, 0}, 5).ok());
 }
 
 }  // namespace

@@ -158,5 +158,30 @@ TEST_F(FileTest, AFifoIsRefusedAtOnce) {
   EXPECT_FALSE(file.is_open());
 }
 
+// Writing a FIFO would block until a reader comes, and then feed a process
+// instead of a file: refused at once like reading, with a reader or without.
+TEST_F(FileTest, WritingAFifoIsRefusedAtOnce) {
+  if (!tamsil_test::has_fifos()) GTEST_SKIP() << tamsil_test::kNoFifos;
+  const std::string fifo = (dir_ / "fifo").string();
+  ASSERT_TRUE(tamsil_test::make_fifo(fifo));
+  for (const bool with_reader : {false, true}) {
+    SCOPED_TRACE(with_reader ? "with a reader" : "without a reader");
+    const int reader = with_reader ? tamsil_test::open_fifo_reader(fifo) : -1;
+    ASSERT_EQ(reader >= 0, with_reader);
+    File file;
+    OsErrorKind kind = OsErrorKind::None;
+    EXPECT_TRUE(tamsil_test::returns_at_once(
+        [&] { kind = File::open_for_writing(fifo, &file).kind(); }, fifo));
+    EXPECT_EQ(kind, OsErrorKind::InvalidArgument);
+    EXPECT_FALSE(file.is_open());
+    tamsil_test::close_fifo_reader(reader);
+  }
+  // A device still takes writes.
+  File null_device;
+  ASSERT_TRUE(File::open_for_writing(tamsil_test::null_device(), &null_device).ok());
+  const uint8_t byte = 1;
+  EXPECT_TRUE(null_device.write_all(&byte, 1).ok());
+}
+
 }  // namespace
 }  // namespace tamsil::platform

@@ -63,7 +63,15 @@ TEST(InventoryTest, TimeSpan) {
   Inventory wide;
   wide.widen_first(std::numeric_limits<int64_t>::min());
   wide.widen_last(std::numeric_limits<int64_t>::max());
-  EXPECT_EQ(wide.duration(), -1) << "the duration wraps";
+  EXPECT_EQ(wide.duration(), std::numeric_limits<int64_t>::max()) << "the duration saturates";
+  Inventory wider_than_i64;
+  wider_than_i64.widen_first(-2);
+  wider_than_i64.widen_last(std::numeric_limits<int64_t>::max() - 1);
+  EXPECT_EQ(wider_than_i64.duration(), std::numeric_limits<int64_t>::max());
+  Inventory just_fits;
+  just_fits.widen_first(-1);
+  just_fits.widen_last(std::numeric_limits<int64_t>::max() - 1);
+  EXPECT_EQ(just_fits.duration(), std::numeric_limits<int64_t>::max());
 }
 
 TEST(InventoryTest, ChunksAreKeptPerTrackInStreamOrder) {
@@ -100,10 +108,10 @@ PayloadEntry payload(TrackHandle handle, int64_t time, uint8_t index, uint64_t o
   return entry;
 }
 
-// The lookup keeps the first payload of each (handle, time, index), as a walk
-// of the list in stream order would find it; a key that differs in any one
-// field (the handle's size_of included) is another key.
-TEST(InventoryTest, PayloadsAreFoundByTheirFirstEntryPerKey) {
+// The lookup finds the n-th payload of each (handle, time, index) in stream
+// order as its occurrence n, the first as occurrence 0; a key that differs in
+// any one field (the handle's size_of included) is another key.
+TEST(InventoryTest, PayloadsAreFoundByKeyAndOccurrence) {
   const TrackHandle a = make_handle(1, 16);
   const TrackHandle a_other_size = make_handle(1, 20);
   const TrackHandle b = make_handle(2, 16);
@@ -122,11 +130,16 @@ TEST(InventoryTest, PayloadsAreFoundByTheirFirstEntryPerKey) {
     int64_t time;
     uint8_t index;
     uint64_t offset;  // 0: none
+    uint32_t occurrence = 0;
   };
   const Case cases[] = {
       {a, 5, 0, 100},
+      {a, 5, 0, 300, 1},
+      {a, 5, 0, 0, 2},
       {a, 5, 1, 200},
+      {a, 5, 1, 0, 1},
       {b, 5, 0, 400},
+      {b, 5, 0, 700, 1},
       {a, -5, 0, 500},
       {a_other_size, 5, 0, 600},
       {a, 5, 2, 0},
@@ -136,8 +149,8 @@ TEST(InventoryTest, PayloadsAreFoundByTheirFirstEntryPerKey) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.handle.id << "/" << c.handle.size_of << " at " << c.time
-                                    << " index " << int{c.index});
-    const PayloadEntry* found = inventory.find_payload(c.handle, c.time, c.index);
+                                    << " index " << int{c.index} << " occurrence " << c.occurrence);
+    const PayloadEntry* found = inventory.find_payload(c.handle, c.time, c.index, c.occurrence);
     if (c.offset == 0) {
       EXPECT_EQ(found, nullptr);
     } else {
@@ -145,6 +158,9 @@ TEST(InventoryTest, PayloadsAreFoundByTheirFirstEntryPerKey) {
       EXPECT_EQ(found->bytes_offset, c.offset);
     }
   }
+  EXPECT_EQ(inventory.payload_count(a, 5, 0), 2u);
+  EXPECT_EQ(inventory.payload_count(a, 5, 1), 1u);
+  EXPECT_EQ(inventory.payload_count(a, 6, 0), 0u);
 }
 
 TEST(InventoryTest, RangeOverBlocks) {

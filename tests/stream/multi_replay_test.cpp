@@ -73,11 +73,15 @@ class SpyReplay final : public Replay {
     return target_->query_range(handles, range, out_handles, out_times, out_bytes);
   }
   Result<uint64_t> read_payload(TrackHandle handle, int64_t time, uint8_t index,
-                                std::span<uint8_t> destination) override {
-    return target_->read_payload(handle, time, index, destination);
+                                uint32_t occurrence, std::span<uint8_t> destination) override {
+    return target_->read_payload(handle, time, index, occurrence, destination);
   }
-  Result<uint64_t> payload_length(TrackHandle handle, int64_t time, uint8_t index) const override {
-    return target_->payload_length(handle, time, index);
+  Result<uint64_t> payload_length(TrackHandle handle, int64_t time, uint8_t index,
+                                  uint32_t occurrence) const override {
+    return target_->payload_length(handle, time, index, occurrence);
+  }
+  uint32_t payload_count(TrackHandle handle, int64_t time, uint8_t index) const override {
+    return target_->payload_count(handle, time, index);
   }
   Status read_incremental(ItemHandler* handler) override {
     ++reads;
@@ -196,25 +200,25 @@ TEST_F(MultiReplayTest, OursHandlesFollowTheArrivalOrderAcrossSources) {
 TEST_F(MultiReplayTest, PayloadsOfTracksWithOneOriginalHandleStayApart) {
   read_all();
   std::vector<uint8_t> first(3), second(4);
-  ASSERT_EQ(replay_->read_payload(kOurs0, 5, 0, first).value(), 3u);
+  ASSERT_EQ(replay_->read_payload(kOurs0, 5, 0, 0, first).value(), 3u);
   EXPECT_EQ(first, (std::vector<uint8_t>{1, 2, 3}));
-  ASSERT_EQ(replay_->read_payload(kOurs2, 5, 0, second).value(), 4u);
+  ASSERT_EQ(replay_->read_payload(kOurs2, 5, 0, 0, second).value(), 4u);
   EXPECT_EQ(second, (std::vector<uint8_t>{9, 8, 7, 6}));
 
-  const auto absent = replay_->read_payload(kOurs0, 6, 0, first);
+  const auto absent = replay_->read_payload(kOurs0, 6, 0, 0, first);
   ASSERT_FALSE(absent.ok());
   EXPECT_EQ(absent.error().message(), "No payload header found for query.");
-  const auto too_short = replay_->read_payload(kOurs2, 5, 0, first);
+  const auto too_short = replay_->read_payload(kOurs2, 5, 0, 0, first);
   ASSERT_FALSE(too_short.ok());
   EXPECT_EQ(too_short.error().message(),
             "The supplied buffer did not match the payload to obtain.");
 
   // The lengths come from the payload headers, with the same failures.
-  EXPECT_EQ(replay_->payload_length(kOurs0, 5, 0).value(), 3u);
-  EXPECT_EQ(replay_->payload_length(kOurs2, 5, 0).value(), 4u);
-  EXPECT_EQ(replay_->payload_length(kOurs0, 6, 0).error().message(),
+  EXPECT_EQ(replay_->payload_length(kOurs0, 5, 0, 0).value(), 3u);
+  EXPECT_EQ(replay_->payload_length(kOurs2, 5, 0, 0).value(), 4u);
+  EXPECT_EQ(replay_->payload_length(kOurs0, 6, 0, 0).error().message(),
             "No payload header found for query.");
-  EXPECT_EQ(replay_->payload_length(make_handle(99, 4), 5, 0).error().message(),
+  EXPECT_EQ(replay_->payload_length(make_handle(99, 4), 5, 0, 0).error().message(),
             "When querying payload, could not map ours to index");
 }
 
@@ -303,7 +307,7 @@ TEST_F(MultiReplayTest, HandlesNeverHandedOutSelectNothing) {
         replay_->query_range(handles, {kMin, kMax}, out.handles, out.times, out.bytes).value(), 0u);
     EXPECT_FALSE(replay_->descriptor_info(c.handle).has_value());
     std::vector<uint8_t> buffer(3);
-    const auto payload = replay_->read_payload(c.handle, 5, 0, buffer);
+    const auto payload = replay_->read_payload(c.handle, 5, 0, 0, buffer);
     ASSERT_FALSE(payload.ok());
     EXPECT_EQ(payload.error().message(), "When querying payload, could not map ours to index");
   }

@@ -201,7 +201,7 @@ TEST_F(NetworkReplayTest, PassWithoutHandlerThenWithOne) {
   EXPECT_EQ(collector.items, later);
   // Queries read from the receive buffer too.
   std::vector<uint8_t> label(3);
-  EXPECT_EQ(*replay_->read_payload(kLabel, 1, 0, label), 3u);
+  EXPECT_EQ(*replay_->read_payload(kLabel, 1, 0, 0, label), 3u);
   EXPECT_EQ(*replay_->count_in_range(std::vector<TrackHandle>{kGaze}, {0, 5}), 6u);
 }
 

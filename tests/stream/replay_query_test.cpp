@@ -339,10 +339,10 @@ TEST_F(ReplayQueryTest, Payloads) {
   open(builder);
   for (uint8_t index : {0, 1}) {
     std::vector<uint8_t> out(100);
-    ASSERT_EQ(*replay_->read_payload(kA, 5, index, out), 100u);
+    ASSERT_EQ(*replay_->read_payload(kA, 5, index, 0, out), 100u);
     EXPECT_EQ(out, image);
     std::vector<uint8_t> short_one(99);
-    const auto refused = replay_->read_payload(kA, 5, index, short_one);
+    const auto refused = replay_->read_payload(kA, 5, index, 0, short_one);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().message(),
               "The supplied buffer did not match the payload to obtain.");
@@ -351,7 +351,7 @@ TEST_F(ReplayQueryTest, Payloads) {
   for (const auto& [handle, time, index] :
        {std::tuple{kA, int64_t{6}, uint8_t{0}}, std::tuple{kB, int64_t{5}, uint8_t{0}},
         std::tuple{kA, int64_t{5}, uint8_t{2}}}) {
-    const auto missing = replay_->read_payload(handle, time, index, out);
+    const auto missing = replay_->read_payload(handle, time, index, 0, out);
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error().message(), "No payload header found for query.");
   }
@@ -400,7 +400,7 @@ TEST_F(ReplayQueryTest, ReferenceForwardsEveryOperation) {
   EXPECT_EQ(*replay.query_range(found, {2, 2}, out.handles, out.times, out.bytes), 1u);
   EXPECT_EQ(out.times[0], 2);
   std::vector<uint8_t> payload(1);
-  EXPECT_EQ(*replay.read_payload(kA, 2, 0, payload), 1u);
+  EXPECT_EQ(*replay.read_payload(kA, 2, 0, 0, payload), 1u);
   EXPECT_EQ(payload[0], 5);
 }
 

@@ -106,10 +106,10 @@ TEST(SingleReplayTest, RoundTripOfEveryRecordKind) {
   EXPECT_TRUE(again.items.empty());
 
   std::vector<uint8_t> label(4);
-  ASSERT_EQ(*replay->read_payload(kLabel, 2, 0, label), 4u);
+  ASSERT_EQ(*replay->read_payload(kLabel, 2, 0, 0, label), 4u);
   EXPECT_EQ(label, (std::vector<uint8_t>{'h', 'e', 'y', 0}));
   std::vector<uint8_t> big(300);
-  ASSERT_EQ(*replay->read_payload(kLabel, 3, 1, big), 300u);
+  ASSERT_EQ(*replay->read_payload(kLabel, 3, 1, 0, big), 300u);
   EXPECT_EQ(big, std::vector<uint8_t>(300, 'z'));
 }
 

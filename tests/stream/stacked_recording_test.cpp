@@ -67,13 +67,17 @@ class StackedRecordingTest : public ::testing::Test {
     return path;
   }
 
-  // Records a label of entity 5 at each time into a new file.
-  std::string record_labels(const std::string& name, const std::vector<int64_t>& times) {
+  // Records a label of entity 5 at each time into a new file: "t" and the
+  // time, after `tag` and the label's place in the file when a tag is given.
+  std::string record_labels(const std::string& name, const std::vector<int64_t>& times,
+                            const std::string& tag = "") {
     const std::string path = (dir_ / name).string();
     auto recorder =
         WorldRecorder::create(FileSink::create(path).value(), storage_profile()).value();
-    for (const int64_t time : times) {
-      const std::string label = "t" + std::to_string(time) + '\0';
+    for (size_t i = 0; i < times.size(); ++i) {
+      const int64_t time = times[i];
+      const std::string label =
+          (tag.empty() ? "" : tag + std::to_string(i)) + "t" + std::to_string(time) + '\0';
       EXPECT_TRUE(recorder
                       ->entity_label(UserAtTime{7, time}, 5,
                                      {reinterpret_cast<const uint8_t*>(label.data()), label.size()})
@@ -127,15 +131,39 @@ TEST_F(StackedRecordingTest, ATrackDescribedAlikeInLaterFilesIsReachedThroughThe
   for (const int64_t time : {10, 30, 50}) {
     SCOPED_TRACE(time);
     const std::string expected = "t" + std::to_string(time) + '\0';
-    const uint64_t length = replay->payload_length(first, time, 0).value();
+    const uint64_t length = replay->payload_length(first, time, 0, 0).value();
     ASSERT_EQ(length, expected.size());
     std::vector<uint8_t> bytes(length);
-    ASSERT_TRUE(replay->read_payload(first, time, 0, bytes).ok());
+    ASSERT_TRUE(replay->read_payload(first, time, 0, 0, bytes).ok());
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
   }
-  EXPECT_FALSE(replay->payload_length(first, 35, 0).ok());
+  EXPECT_FALSE(replay->payload_length(first, 35, 0, 0).ok());
   std::vector<uint8_t> none(3);
-  EXPECT_EQ(replay->read_payload(first, 35, 0, none).error().message(),
+  EXPECT_EQ(replay->read_payload(first, 35, 0, 0, none).error().message(),
+            "No payload header found for query.");
+}
+
+// Payloads stored at one time are told apart by their occurrence, counted on
+// from one file into the next through the first handle.
+TEST_F(StackedRecordingTest, OccurrencesOfAPayloadKeyCountOnAcrossTheFiles) {
+  const std::vector<std::string> paths{record_labels("a.tamsil", {10, 20, 20}, "a"),
+                                       record_labels("b.tamsil", {20}, "b")};
+  auto replay = MultiReplay::open(paths).value();
+  const TrackHandle first = read_descriptions(*replay).at(0).handle;
+  EXPECT_EQ(replay->payload_count(first, 20, 0), 3u);
+  EXPECT_EQ(replay->payload_count(first, 10, 0), 1u);
+  EXPECT_EQ(replay->payload_count(first, 30, 0), 0u);
+  const char* const expected[] = {"a1t20", "a2t20", "b0t20"};
+  for (uint32_t occurrence = 0; occurrence < 3; ++occurrence) {
+    SCOPED_TRACE(occurrence);
+    const std::string label = std::string(expected[occurrence]) + '\0';
+    ASSERT_EQ(replay->payload_length(first, 20, 0, occurrence).value(), label.size());
+    std::vector<uint8_t> bytes(label.size());
+    ASSERT_TRUE(replay->read_payload(first, 20, 0, occurrence, bytes).ok());
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), label);
+  }
+  std::vector<uint8_t> none(6);
+  EXPECT_EQ(replay->read_payload(first, 20, 0, 3, none).error().message(),
             "No payload header found for query.");
 }
 

@@ -8,6 +8,7 @@
 #else
 #include <arpa/inet.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/mman.h>
@@ -18,7 +19,9 @@
 #include <cerrno>
 #endif
 
+#include <chrono>
 #include <cstring>
+#include <future>
 
 namespace tamsil_test {
 
@@ -98,6 +101,10 @@ std::string missing_file_text() {
 
 bool make_fifo(const std::string&) { return false; }
 
+int open_fifo_reader(const std::string&) { return -1; }
+
+void close_fifo_reader(int) {}
+
 void* reserve_address_space(size_t size) {
   return VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS);
 }
@@ -125,6 +132,14 @@ const char* null_device() { return "/dev/null"; }
 std::string missing_file_text() { return std::strerror(ENOENT); }
 
 bool make_fifo(const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }
+
+int open_fifo_reader(const std::string& path) {
+  return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+void close_fifo_reader(int reader) {
+  if (reader >= 0) ::close(reader);
+}
 
 void* reserve_address_space(size_t size) {
   void* p = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -203,6 +218,17 @@ bool ipv6_loopback_available() {
   const bool bound = ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   close_socket(socket);
   return bound;
+}
+
+bool returns_at_once(const std::function<void()>& open, const std::string& fifo) {
+  std::future<void> done = std::async(std::launch::async, open);
+  if (done.wait_for(std::chrono::seconds(2)) == std::future_status::ready) return true;
+  for (;;) {
+    const int reader = open_fifo_reader(fifo);
+    const bool ended = done.wait_for(std::chrono::milliseconds(100)) == std::future_status::ready;
+    close_fifo_reader(reader);
+    if (ended) return false;
+  }
 }
 
 }  // namespace tamsil_test

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,16 @@ inline constexpr const char* kNoFifos =
 // Makes a FIFO at `path` (mode 0600); false if that failed or has_fifos()
 // is false.
 bool make_fifo(const std::string& path);
+// Opens the reading end of the FIFO at `path` without waiting for a writer
+// (so that a writer's open finds a reader, or one blocked in open goes on);
+// -1 on failure or without FIFOs. close_fifo_reader closes it.
+int open_fifo_reader(const std::string& path);
+void close_fifo_reader(int reader);
+// Runs `open` (which opens the FIFO at `fifo` for writing) in a thread of
+// its own and returns whether it returned within two seconds. When it did
+// not, the FIFO's reading end is opened for a moment so that the blocked
+// open goes on, and the thread is joined: the test fails but ends.
+bool returns_at_once(const std::function<void()>& open, const std::string& fifo);
 
 // The path of the device that reads as empty and takes every write:
 // "/dev/null" on POSIX systems, "NUL" on Windows.

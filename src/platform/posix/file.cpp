@@ -19,39 +19,66 @@ OsStatus last_error() { return OsStatus::from_code(errno); }
 
 int fd_of(intptr_t handle) { return static_cast<int>(handle); }
 
-}  // namespace
-
-OsStatus File::open_for_writing(std::string_view path, File* out) {
+// Opens without waiting: O_NONBLOCK keeps open() from waiting for the other
+// end when the path names a FIFO. It is cleared again once `accept` has
+// accepted the file's type (EINVAL for a FIFO, whichever way it is opened).
+// On success `*out` is the open descriptor; on failure nothing stays open.
+template <class Accept>
+OsStatus open_at_once(std::string_view path, int flags, const Accept& accept, int* out) {
   if (path.find('\0') != std::string_view::npos) return OsStatus::from_code(EINVAL);
   const std::string terminated(path);
   int fd;
   do {
-    fd = ::open(terminated.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd = ::open(terminated.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return last_error();
-  *out = File(fd);
+  if (fd < 0) {
+    // A FIFO opened for writing without a reader is ENXIO.
+    const int error = errno;
+    struct stat info;
+    if (error == ENXIO && ::stat(terminated.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) {
+      return OsStatus::from_code(EINVAL);
+    }
+    return OsStatus::from_code(error);
+  }
+  struct stat info;
+  int refused = 0;
+  if (::fstat(fd, &info) != 0) {
+    refused = errno;
+  } else if (S_ISFIFO(info.st_mode)) {
+    refused = EINVAL;
+  } else if (refused = accept(info.st_mode); refused == 0) {
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) refused = errno;
+  }
+  if (refused != 0) {
+    ::close(fd);
+    return OsStatus::from_code(refused);
+  }
+  *out = fd;
   return OsStatus();
 }
 
+}  // namespace
+
+OsStatus File::open_for_writing(std::string_view path, File* out) {
+  int fd = -1;
+  const OsStatus opened = open_at_once(
+      path, O_WRONLY | O_CREAT | O_TRUNC, [](mode_t) { return 0; }, &fd);
+  if (opened.ok()) *out = File(fd);
+  return opened;
+}
+
 OsStatus File::open_for_reading(std::string_view path, File* out) {
-  if (path.find('\0') != std::string_view::npos) return OsStatus::from_code(EINVAL);
-  const std::string terminated(path);
-  int fd;
-  // O_NONBLOCK keeps open() from waiting for a writer when the path names a
-  // FIFO; it is cleared again once the file is known to be a regular one.
-  do {
-    fd = ::open(terminated.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return last_error();
-  File file(fd);
-  struct stat info;
-  if (::fstat(fd, &info) != 0) return last_error();
-  if (S_ISDIR(info.st_mode)) return OsStatus::from_code(EISDIR);
-  if (!S_ISREG(info.st_mode)) return OsStatus::from_code(EINVAL);
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return last_error();
-  *out = std::move(file);
-  return OsStatus();
+  int fd = -1;
+  const OsStatus opened = open_at_once(
+      path, O_RDONLY,
+      [](mode_t mode) {
+        if (S_ISDIR(mode)) return EISDIR;
+        return S_ISREG(mode) ? 0 : EINVAL;
+      },
+      &fd);
+  if (opened.ok()) *out = File(fd);
+  return opened;
 }
 
 OsStatus File::read_some(uint8_t* data, size_t size, size_t* count) {

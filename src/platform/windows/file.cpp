@@ -52,7 +52,10 @@ OsStatus File::open_for_writing(std::string_view path, File* out) {
   if (OsStatus opened = open_handle(path, GENERIC_WRITE, CREATE_ALWAYS, &handle); !opened.ok()) {
     return opened;
   }
-  *out = File(reinterpret_cast<intptr_t>(handle));
+  File file(reinterpret_cast<intptr_t>(handle));
+  // A pipe's writes wait for its reader; it is refused as for reading.
+  if (GetFileType(handle) == FILE_TYPE_PIPE) return OsStatus::of(OsErrorKind::InvalidArgument);
+  *out = std::move(file);
   return OsStatus();
 }
 

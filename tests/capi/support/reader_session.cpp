@@ -17,6 +17,8 @@ Shape shape(ShapeType type, float base) {
   return s;
 }
 
+}  // namespace
+
 VideoFrameDescriptor video_frame(FrameType type, uint32_t id, Optionu32 depends_on, int64_t time) {
   VideoFrameDescriptor d{};
   d.track = VideoTrack_RenderedGame;
@@ -25,8 +27,6 @@ VideoFrameDescriptor video_frame(FrameType type, uint32_t id, Optionu32 depends_
   d.common_meta = FrameMeta{type, id, depends_on, time};
   return d;
 }
-
-}  // namespace
 
 Step step(int i) {
   const float f = 1000.0f * static_cast<float>(i + 1);

@@ -79,6 +79,9 @@ struct Step {
 
 Step step(int i);
 
+// A frame of the VideoTrack_RenderedGame track, H.264 at 64 x 48.
+VideoFrameDescriptor video_frame(FrameType type, uint32_t id, Optionu32 depends_on, int64_t time);
+
 // ---------------------------------------------------------------------------
 // The session
 
