@@ -5,7 +5,7 @@
 //   tamsil_targets [--quick] [--dir DIR] [--only GROUP]...
 //     --quick   small sizes: a smoke test of about a minute, no pass/fail
 //     --dir     where the recordings are written (default: /dev/shm, else /tmp)
-//     --only    recording, reading, queries or received (repeatable)
+//     --only    recording, reading, queries, scenes or received (repeatable)
 //   tamsil_targets --read-memory FILE   (used by the reading group itself)
 //
 // The program always exits 0 once the table is printed: the targets are
@@ -30,6 +30,7 @@ constexpr Group kGroups[] = {
     {"recording", tamsil::bench::recording_cases},
     {"reading", tamsil::bench::reading_cases},
     {"queries", tamsil::bench::query_cases},
+    {"scenes", tamsil::bench::scene_cases},
     {"received", tamsil::bench::received_cases},
 };
 

@@ -190,12 +190,11 @@ constexpr auto aim_room_table(RecordTypes<Ts...>) {
 }  // namespace
 
 ReaderCore::Route& ReaderCore::route_of(TrackHandle handle) {
-  static constexpr auto kFindTrack = find_track_table<Caches>(DispatchOrder{});
-  Route& route = routes_[handle.id % kRoutesKept];
+  Route& route = routes_[handle.id & (routes_.size() - 1)];
   if (!route.known || !(route.handle == handle)) {
-    const auto owner = owners_.find(handle);
-    route = Route{handle, owner == owners_.end() ? kToNone : owner->second, nullptr, true};
-    if (route.owner < kToVideo) route.track = kFindTrack[route.owner](caches_, handle);
+    const std::optional<size_t> at =
+        described_at_.find(handle, [&](size_t position) { return described_[position].handle; });
+    route = at ? described_[*at] : Route{handle, kToNone, nullptr, true};
   }
   return route;
 }
@@ -235,9 +234,23 @@ uint8_t ReaderCore::owner_of(RecordTypes<Ts...>, TrackHandle handle) const {
 }
 
 void ReaderCore::note_owner(TrackHandle handle) {
-  owners_.insert_or_assign(handle, owner_of(DispatchOrder{}, handle));
-  Route& route = routes_[handle.id % kRoutesKept];
-  if (route.handle == handle) route.known = false;
+  static constexpr auto kFindTrack = find_track_table<Caches>(DispatchOrder{});
+  Route route{handle, owner_of(DispatchOrder{}, handle), nullptr, true};
+  if (route.owner < kToVideo) route.track = kFindTrack[route.owner](caches_, handle);
+  const auto handle_at = [&](size_t position) { return described_[position].handle; };
+  const std::optional<size_t> at = described_at_.find(handle, handle_at);
+  if (at) {
+    described_[*at] = route;
+  } else {
+    described_.push_back(route);
+    described_at_.insert(handle, described_.size() - 1, handle_at);
+  }
+  if (described_.size() > routes_.size()) {
+    // Twice the room, filled again from the routes of every handle.
+    routes_.assign(2 * routes_.size(), Route{});
+    for (const Route& known : described_) routes_[known.handle.id & (routes_.size() - 1)] = known;
+  }
+  routes_[handle.id & (routes_.size() - 1)] = route;
 }
 
 Status ReaderCore::dispatch_video(const ReplayItem& item) { return videos_.ingest(item); }

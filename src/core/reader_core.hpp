@@ -49,6 +49,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/first_index.hpp"
 #include "common/result.hpp"
 #include "core/channel_instances.hpp"
 #include "core/result_arena.hpp"
@@ -205,16 +206,17 @@ class ReaderCore {
 
   // A handle's owner as route() last found it, with the owner's track for
   // the handle when the owner is a channel cache (a CachedTrack of its
-  // record type). Kept by handle id: a recording's tracks arrive with ids
-  // 1, 2, 3 ..., so a stream of many small items (the blocks of a live
-  // recording) finds its owners without a hash lookup.
+  // record type). Kept by handle id, in a table at least as large as the
+  // number of handles described: a recording's tracks arrive with ids 1, 2,
+  // 3 ..., so each finds its owner without a hash lookup, however many there
+  // are, and a description files its handle's route at once.
   struct Route {
     TrackHandle handle{};
     uint8_t owner = kToNone;
     void* track = nullptr;
     bool known = false;
   };
-  static constexpr size_t kRoutesKept = 256;
+  static constexpr size_t kFirstRoutes = 256;
 
   // Offers the item to the caches of `order` until one consumes it.
   template <class... Ts>
@@ -238,10 +240,14 @@ class ReaderCore {
   Caches caches_;
   VideoCaches videos_;
   std::unordered_map<uint64_t, std::vector<TrackedEntry>, UserIdHash> tracked_;
-  // Every described handle's owner (route()); a handle never described has
-  // no track in any cache.
-  std::unordered_map<TrackHandle, uint8_t, TrackHandleHash> owners_;
-  std::array<Route, kRoutesKept> routes_{};
+  // Every described handle's route, in the order the handles were first
+  // described, and each handle's position there; a handle never described
+  // has no track in any cache.
+  std::vector<Route> described_;
+  FirstIndex<TrackHandle, TrackHandleHash> described_at_;
+  // Copies of the routes by handle id (id modulo the size, a power of two
+  // never below the number of handles described).
+  std::vector<Route> routes_ = std::vector<Route>(kFirstRoutes);
   TrackRoom room_;
 };
 

@@ -60,7 +60,9 @@
 #include <variant>
 #include <vector>
 
+#include "common/chunked_vector.hpp"
 #include "common/fault.hpp"
+#include "common/first_index.hpp"
 #include "common/result.hpp"
 #include "platform/pages.hpp"
 #include "stream/entity_user.hpp"
@@ -208,9 +210,13 @@ class Cache {
 
   std::string cls_;
   std::string prop_;
-  std::unordered_map<TrackHandle, CachedTrack<Record>, TrackHandleHash> tracks_;
-  // The tracks filed under one pair: nearly always one, kept in the map's
-  // own node; more go to a vector that then holds them all.
+  // The tracks in the order their handles were first described, side by side
+  // in chunks that never move (find_track's pointers stay valid), and each
+  // handle's position among them in one flat table.
+  ChunkedVector<CachedTrack<Record>> tracks_;
+  FirstIndex<TrackHandle, TrackHandleHash> positions_;
+  // The tracks filed under one pair: nearly always one, kept in the pair's
+  // entry; more go to a vector that then holds them all.
   class Filed {
    public:
     std::span<const CachedTrack<Record>* const> tracks() const {
@@ -239,8 +245,16 @@ class Cache {
   };
   // Lays the pairs out flat in the map's order, as walk_keys visits them.
   void lay_out_walk() const;
+  // The track of a handle's position, as positions_ compares keys.
+  auto handle_at() const {
+    return [this](size_t position) { return tracks_[position].handle; };
+  }
 
-  std::unordered_map<EntityUser, Filed, EntityUserHash> keys_;
+  // Each pair's position in filed_, whose entries lie side by side in the
+  // order the pairs were first described. The map's order is the order of
+  // the walk.
+  std::unordered_map<EntityUser, size_t, EntityUserHash> keys_;
+  std::vector<Filed> filed_;
   std::unordered_set<uint64_t, UserIdHash> users_;
   // The pairs and their tracks in the order of keys_, flat, so that a walk
   // reads them in sequence and can fetch the tracks' memory ahead of their
@@ -282,7 +296,7 @@ KeyTracks<typename Cache<Traits>::Record> Cache<Traits>::track_for(uint64_t enti
                                                                    uint64_t user) const {
   const auto found = keys_.find(EntityUser{entity_id, user});
   if (found == keys_.end()) return {};
-  return KeyTracks<Record>(found->second.tracks());
+  return KeyTracks<Record>(filed_[found->second].tracks());
 }
 
 template <ChannelTraits Traits>
@@ -291,8 +305,8 @@ void Cache<Traits>::lay_out_walk() const {
   walk_tracks_.clear();
   walk_.reserve(keys_.size());
   walk_tracks_.reserve(tracks_.size());
-  for (const auto& [key, filed] : keys_) {
-    const std::span<const CachedTrack<Record>* const> tracks = filed.tracks();
+  for (const auto& [key, position] : keys_) {
+    const std::span<const CachedTrack<Record>* const> tracks = filed_[position].tracks();
     walk_.push_back(Walked{key, walk_tracks_.size(), tracks.size()});
     walk_tracks_.insert(walk_tracks_.end(), tracks.begin(), tracks.end());
   }
@@ -332,30 +346,40 @@ void Cache<Traits>::walk_keys(Visit&& visit) const {
 
 template <ChannelTraits Traits>
 std::optional<typename Cache<Traits>::View> Cache<Traits>::track(const TrackHandle& handle) const {
-  const auto found = tracks_.find(handle);
-  if (found == tracks_.end()) return std::nullopt;
-  return found->second.view();
+  const std::optional<size_t> position = positions_.find(handle, handle_at());
+  if (!position) return std::nullopt;
+  return tracks_[*position].view();
 }
 
 template <ChannelTraits Traits>
 void Cache<Traits>::accept(const DescriptorItem& descriptor) {
   if (descriptor.cls != cls_ || descriptor.prop != prop_) return;
   if (descriptor.handle.size_of != kRecordSize) return;
-  auto [at, inserted] = tracks_.try_emplace(descriptor.handle);
-  CachedTrack<Record>& track = at->second;
-  if (inserted) {
-    track.handle = descriptor.handle;
+  CachedTrack<Record>* track = find_track(descriptor.handle);
+  if (track == nullptr) {
+    track = &tracks_.emplace_back();
+    track->handle = descriptor.handle;
+    positions_.insert(descriptor.handle, tracks_.size() - 1, handle_at());
   } else {
-    track.times.clear();
-    track.records.clear();
+    track->times.clear();
+    track->records.clear();
   }
-  // Elements of an unordered_map keep their address, so the key lists can
-  // point at them.
-  Filed& filed = keys_[EntityUser{descriptor.entity_id, descriptor.user}];
+  // Tracks keep their address, so the pairs' lists can point at them.
+  const auto [key, inserted] =
+      keys_.try_emplace(EntityUser{descriptor.entity_id, descriptor.user}, filed_.size());
+  if (inserted) {
+    try {
+      filed_.emplace_back();
+    } catch (...) {
+      keys_.erase(key);
+      throw;
+    }
+  }
+  Filed& filed = filed_[key->second];
   bool present = false;
-  for (const CachedTrack<Record>* other : filed.tracks()) present = present || other == &track;
+  for (const CachedTrack<Record>* other : filed.tracks()) present = present || other == track;
   if (!present) {
-    filed.add(&track);
+    filed.add(track);
     walk_stale_ = true;
   }
   users_.insert(descriptor.user);
@@ -363,8 +387,8 @@ void Cache<Traits>::accept(const DescriptorItem& descriptor) {
 
 template <ChannelTraits Traits>
 CachedTrack<typename Cache<Traits>::Record>* Cache<Traits>::find_track(const TrackHandle& handle) {
-  const auto found = tracks_.find(handle);
-  return found == tracks_.end() ? nullptr : &found->second;
+  const std::optional<size_t> position = positions_.find(handle, handle_at());
+  return position ? &tracks_[*position] : nullptr;
 }
 
 template <ChannelTraits Traits>
