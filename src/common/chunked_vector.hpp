@@ -1,9 +1,9 @@
-// ChunkedVector<T>: an array that only grows at its end and whose elements
+// ChunkedVector<T>: an array that changes only at its end and whose elements
 // never move, for headers that others point at for the array's life.
 //
 // Elements live in chunks of kChunk, each allocated once and never moved, so
-// emplace_back() keeps every pointer and reference to earlier elements valid;
-// element i is at chunk i / kChunk, place i % kChunk. Elements of one chunk
+// emplace_back() and pop_back() keep every pointer and reference to the other
+// elements valid; element i is at chunk i / kChunk, place i % kChunk. Elements of one chunk
 // lie side by side, so a walk in order reads memory in sequence and many small
 // elements cost one allocation per chunk instead of one each. clear()
 // destroys every element and frees the chunks. A move takes the chunks over
@@ -57,6 +57,12 @@ class ChunkedVector {
     ::new (static_cast<void*>(place)) T(std::forward<Args>(args)...);
     ++size_;
     return *place;
+  }
+
+  // Destroys the last element; its chunk stays for the next.
+  void pop_back() {
+    TAMSIL_CHECK(size_ > 0, "pop_back of an empty chunked array");
+    slot(--size_)->~T();
   }
 
   void clear() {

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/radix_sort.hpp"
 #include "core/channel_queries.hpp"
 #include "core/payload_read.hpp"
 
@@ -237,13 +238,20 @@ void ReaderCore::note_owner(TrackHandle handle) {
   static constexpr auto kFindTrack = find_track_table<Caches>(DispatchOrder{});
   Route route{handle, owner_of(DispatchOrder{}, handle), nullptr, true};
   if (route.owner < kToVideo) route.track = kFindTrack[route.owner](caches_, handle);
+  // A new handle's route is added first and dropped again when the handle
+  // had one: one probe of the table either way.
   const auto handle_at = [&](size_t position) { return described_[position].handle; };
-  const std::optional<size_t> at = described_at_.find(handle, handle_at);
-  if (at) {
-    described_[*at] = route;
-  } else {
-    described_.push_back(route);
-    described_at_.insert(handle, described_.size() - 1, handle_at);
+  described_.push_back(route);
+  bool added = false;
+  try {
+    added = described_at_.insert(handle, described_.size() - 1, handle_at);
+  } catch (...) {
+    described_.pop_back();
+    throw;
+  }
+  if (!added) {
+    described_.pop_back();
+    described_[*described_at_.find(handle, handle_at)] = route;
   }
   if (described_.size() > routes_.size()) {
     // Twice the room, filled again from the routes of every handle.
@@ -367,23 +375,23 @@ ArenaVector<LabelElement> ReaderCore::latest_entity_labels(ResultArena& arena, u
   // which a writer numbers as it describes the tracks, at equal times): the
   // order in which a recording stores their payloads, so that the reads walk
   // forwards through the source (and its read buffer) instead of jumping for
-  // every label. The result and the errors keep the order of the entries.
+  // every label. The sort is stable over the entries and takes linear time.
+  // The result and the errors keep the order of the entries.
   struct Read {
     int64_t time;
     size_t entry;
     TrackHandle handle;
     uint32_t label_len;
-    bool operator<(const Read& other) const {
-      if (time != other.time) return time < other.time;
-      if (!(handle == other.handle)) return handle_to_u64(handle) < handle_to_u64(other.handle);
-      return entry < other.entry;
-    }
   };
   ArenaVector<Read> reads(arena, n);
   for (size_t i = 0; i < n; ++i) {
     reads.push_back(Read{latest.times[i], i, latest.handles[i], latest.records[i].label_len});
   }
-  std::sort(reads.begin(), reads.end());
+  constexpr uint64_t kSignBit = uint64_t{1} << 63;  // signed times in unsigned order
+  radix_sort<2>(reads.span(), ArenaVector<Read>::zeroed(arena, n).span(), [](const Read& read) {
+    return std::array<uint64_t, 2>{static_cast<uint64_t>(read.time) ^ kSignBit,
+                                   handle_to_u64(read.handle)};
+  });
   ArenaVector<std::span<uint8_t>> labels = ArenaVector<std::span<uint8_t>>::zeroed(arena, n);
   std::vector<std::pair<size_t, Error>> failures;
   constexpr size_t kAhead = 8;  // lookups whose memory is asked for early

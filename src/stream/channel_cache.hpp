@@ -64,9 +64,9 @@
 #include "common/fault.hpp"
 #include "common/first_index.hpp"
 #include "common/result.hpp"
-#include "platform/pages.hpp"
 #include "stream/entity_user.hpp"
 #include "stream/replay_item.hpp"
+#include "stream/track_array.hpp"
 #include "stream/track_handle.hpp"
 #include "stream/track_view.hpp"
 #include "tamsil.h"
@@ -87,10 +87,20 @@ enum class IngestOutcome : uint8_t {
   PassedOn,  // offer it to the next cache
 };
 
+// The samples a track keeps inside itself: up to two whose times and
+// records fit in 256 bytes (a scene's tracks of one or two samples), at
+// least one that fits, else none.
+template <class Rec>
+inline constexpr size_t kInlineSamples = 2 * (8 + sizeof(Rec)) <= 256 ? 2
+                                         : 8 + sizeof(Rec) <= 256     ? 1
+                                                                      : 0;
+
+// A track's samples; it stays where it was built (its first samples lie
+// inside it).
 template <class Rec>
 struct CachedTrack {
-  platform::PagedVector<int64_t> times;
-  platform::PagedVector<Rec> records;
+  TrackArray<int64_t, kInlineSamples<Rec>> times;
+  TrackArray<Rec, kInlineSamples<Rec>> records;
   TrackHandle handle{};
 
   TrackView<Rec> view() const {
@@ -318,8 +328,8 @@ template <class Visit>
 void Cache<Traits>::walk_keys(Visit&& visit) const {
   if (walk_stale_) lay_out_walk();
   // With many pairs the tracks lie all over memory: each visit fetches ahead
-  // the track headers of a later pair and the times and last records of a
-  // nearer one, whose headers have arrived by then.
+  // the tracks of a later pair and the times and last records of a nearer
+  // one that keeps them elsewhere, whose headers have arrived by then.
   constexpr size_t kHeadersAhead = 24;
   constexpr size_t kDataAhead = 12;
   const size_t n = walk_.size();
@@ -335,8 +345,9 @@ void Cache<Traits>::walk_keys(Visit&& visit) const {
         const CachedTrack<Record>& track = *tracks[nearer.first + j];
         const size_t size = track.records.size();
         if (size == 0) continue;
-        prefetch_lines(track.times.data() + (size - 1));
-        prefetch_lines(track.records.data() + (size - 1));
+        // Samples kept inside the track came with its header.
+        if (!track.times.is_inline()) prefetch_lines(track.times.data() + (size - 1));
+        if (!track.records.is_inline()) prefetch_lines(track.records.data() + (size - 1));
       }
     }
     const Walked& at = walk_[i];
@@ -355,12 +366,20 @@ template <ChannelTraits Traits>
 void Cache<Traits>::accept(const DescriptorItem& descriptor) {
   if (descriptor.cls != cls_ || descriptor.prop != prop_) return;
   if (descriptor.handle.size_of != kRecordSize) return;
-  CachedTrack<Record>* track = find_track(descriptor.handle);
-  if (track == nullptr) {
-    track = &tracks_.emplace_back();
-    track->handle = descriptor.handle;
-    positions_.insert(descriptor.handle, tracks_.size() - 1, handle_at());
-  } else {
+  // A new track is added first and dropped again when the handle had one:
+  // one probe of the table either way.
+  CachedTrack<Record>* track = &tracks_.emplace_back();
+  track->handle = descriptor.handle;
+  bool added = false;
+  try {
+    added = positions_.insert(descriptor.handle, tracks_.size() - 1, handle_at());
+  } catch (...) {
+    tracks_.pop_back();
+    throw;
+  }
+  if (!added) {
+    tracks_.pop_back();
+    track = find_track(descriptor.handle);
     track->times.clear();
     track->records.clear();
   }
