@@ -190,26 +190,21 @@ constexpr auto aim_room_table(RecordTypes<Ts...>) {
 
 }  // namespace
 
-ReaderCore::Route& ReaderCore::route_of(TrackHandle handle) {
-  Route& route = routes_[handle.id & (routes_.size() - 1)];
-  if (!route.known || !(route.handle == handle)) {
-    const std::optional<size_t> at =
-        described_at_.find(handle, [&](size_t position) { return described_[position].handle; });
-    route = at ? described_[*at] : Route{handle, kToNone, nullptr, true};
-  }
-  return route;
+ReaderCore::Route ReaderCore::route_of(TrackHandle handle) const {
+  const Route* route = routes_.find(handle);
+  return route == nullptr ? Route{} : *route;
 }
 
 SampleRoom* ReaderCore::room_for(TrackHandle handle) {
   static constexpr auto kAimRoom = aim_room_table(DispatchOrder{});
-  const Route& route = route_of(handle);
+  const Route route = route_of(handle);
   if (route.owner >= kToVideo) return nullptr;
   return kAimRoom[route.owner](room_, route.track) ? &room_ : nullptr;
 }
 
 Status ReaderCore::route(const DataItem& data) {
   static constexpr auto kStoreInto = store_into_table<Caches>(DispatchOrder{});
-  const Route& route = route_of(data.handle);
+  const Route route = route_of(data.handle);
   if (route.owner == kToNone) return ok_status();
   if (route.owner == kToVideo) return dispatch_video(data);
   const IngestOutcome outcome = TAMSIL_TRY(kStoreInto[route.owner](caches_, route.track, data));
@@ -236,29 +231,10 @@ uint8_t ReaderCore::owner_of(RecordTypes<Ts...>, TrackHandle handle) const {
 
 void ReaderCore::note_owner(TrackHandle handle) {
   static constexpr auto kFindTrack = find_track_table<Caches>(DispatchOrder{});
-  Route route{handle, owner_of(DispatchOrder{}, handle), nullptr, true};
+  Route route{owner_of(DispatchOrder{}, handle), nullptr};
   if (route.owner < kToVideo) route.track = kFindTrack[route.owner](caches_, handle);
-  // A new handle's route is added first and dropped again when the handle
-  // had one: one probe of the table either way.
-  const auto handle_at = [&](size_t position) { return described_[position].handle; };
-  described_.push_back(route);
-  bool added = false;
-  try {
-    added = described_at_.insert(handle, described_.size() - 1, handle_at);
-  } catch (...) {
-    described_.pop_back();
-    throw;
-  }
-  if (!added) {
-    described_.pop_back();
-    described_[*described_at_.find(handle, handle_at)] = route;
-  }
-  if (described_.size() > routes_.size()) {
-    // Twice the room, filled again from the routes of every handle.
-    routes_.assign(2 * routes_.size(), Route{});
-    for (const Route& known : described_) routes_[known.handle.id & (routes_.size() - 1)] = known;
-  }
-  routes_[handle.id & (routes_.size() - 1)] = route;
+  const auto [filed, added] = routes_.try_emplace(handle, route);
+  if (!added) *filed = route;
 }
 
 Status ReaderCore::dispatch_video(const ReplayItem& item) { return videos_.ingest(item); }

@@ -49,13 +49,13 @@
 #include <unordered_set>
 #include <vector>
 
-#include "common/first_index.hpp"
 #include "common/result.hpp"
 #include "core/channel_instances.hpp"
 #include "core/result_arena.hpp"
 #include "core/track_room.hpp"
 #include "core/video_query.hpp"
 #include "stream/entity_user.hpp"
+#include "stream/handle_table.hpp"
 #include "stream/replay.hpp"
 #include "stream/time_range.hpp"
 #include "tamsil.h"
@@ -204,19 +204,12 @@ class ReaderCore {
   static constexpr uint8_t kToVideo = 0xFE;  // no channel cache, a video cache does
   static constexpr uint8_t kToNone = 0xFF;   // no cache at all
 
-  // A handle's owner as route() last found it, with the owner's track for
-  // the handle when the owner is a channel cache (a CachedTrack of its
-  // record type). Kept by handle id, in a table at least as large as the
-  // number of handles described: a recording's tracks arrive with ids 1, 2,
-  // 3 ..., so each finds its owner without a hash lookup, however many there
-  // are, and a description files its handle's route at once.
+  // A described handle's owner, with the owner's track for the handle when
+  // the owner is a channel cache (a CachedTrack of its record type).
   struct Route {
-    TrackHandle handle{};
     uint8_t owner = kToNone;
     void* track = nullptr;
-    bool known = false;
   };
-  static constexpr size_t kFirstRoutes = 256;
 
   // Offers the item to the caches of `order` until one consumes it.
   template <class... Ts>
@@ -224,8 +217,8 @@ class ReaderCore {
   // Hands a data item to the cache that owns its handle, as offer() and then
   // dispatch_video() would: only the owner can consume it, or fail on it.
   Status route(const DataItem& data);
-  // The route of `handle`, found again when it is not the one kept.
-  Route& route_of(TrackHandle handle);
+  // The route of `handle`; kToNone when it was never described.
+  Route route_of(TrackHandle handle) const;
   // Finds the owner of `handle` again, after a description of it.
   void note_owner(TrackHandle handle);
   template <class... Ts>
@@ -240,14 +233,10 @@ class ReaderCore {
   Caches caches_;
   VideoCaches videos_;
   std::unordered_map<uint64_t, std::vector<TrackedEntry>, UserIdHash> tracked_;
-  // Every described handle's route, in the order the handles were first
-  // described, and each handle's position there; a handle never described
-  // has no track in any cache.
-  std::vector<Route> described_;
-  FirstIndex<TrackHandle, TrackHandleHash> described_at_;
-  // Copies of the routes by handle id (id modulo the size, a power of two
-  // never below the number of handles described).
-  std::vector<Route> routes_ = std::vector<Route>(kFirstRoutes);
+  // Every described handle's route (route()): a recording's handles are
+  // numbered 1, 2, 3 ..., so a stream of many small items (the blocks of a
+  // live recording, a scene of many tracks) finds its owners in sequence.
+  HandleTable<Route> routes_;
   TrackRoom room_;
 };
 

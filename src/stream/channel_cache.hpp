@@ -57,14 +57,15 @@
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "common/chunked_vector.hpp"
 #include "common/fault.hpp"
-#include "common/first_index.hpp"
 #include "common/result.hpp"
 #include "stream/entity_user.hpp"
+#include "stream/handle_table.hpp"
 #include "stream/replay_item.hpp"
 #include "stream/track_array.hpp"
 #include "stream/track_handle.hpp"
@@ -222,9 +223,9 @@ class Cache {
   std::string prop_;
   // The tracks in the order their handles were first described, side by side
   // in chunks that never move (find_track's pointers stay valid), and each
-  // handle's position among them in one flat table.
+  // handle's position among them.
   ChunkedVector<CachedTrack<Record>> tracks_;
-  FirstIndex<TrackHandle, TrackHandleHash> positions_;
+  HandleTable<size_t> positions_;
   // The tracks filed under one pair: nearly always one, kept in the pair's
   // entry; more go to a vector that then holds them all.
   class Filed {
@@ -255,10 +256,6 @@ class Cache {
   };
   // Lays the pairs out flat in the map's order, as walk_keys visits them.
   void lay_out_walk() const;
-  // The track of a handle's position, as positions_ compares keys.
-  auto handle_at() const {
-    return [this](size_t position) { return tracks_[position].handle; };
-  }
 
   // Each pair's position in filed_, whose entries lie side by side in the
   // order the pairs were first described. The map's order is the order of
@@ -357,8 +354,8 @@ void Cache<Traits>::walk_keys(Visit&& visit) const {
 
 template <ChannelTraits Traits>
 std::optional<typename Cache<Traits>::View> Cache<Traits>::track(const TrackHandle& handle) const {
-  const std::optional<size_t> position = positions_.find(handle, handle_at());
-  if (!position) return std::nullopt;
+  const size_t* position = positions_.find(handle);
+  if (position == nullptr) return std::nullopt;
   return tracks_[*position].view();
 }
 
@@ -370,16 +367,16 @@ void Cache<Traits>::accept(const DescriptorItem& descriptor) {
   // one probe of the table either way.
   CachedTrack<Record>* track = &tracks_.emplace_back();
   track->handle = descriptor.handle;
-  bool added = false;
+  std::pair<size_t*, bool> filed_at;
   try {
-    added = positions_.insert(descriptor.handle, tracks_.size() - 1, handle_at());
+    filed_at = positions_.try_emplace(descriptor.handle, tracks_.size() - 1);
   } catch (...) {
     tracks_.pop_back();
     throw;
   }
-  if (!added) {
+  if (!filed_at.second) {
     tracks_.pop_back();
-    track = find_track(descriptor.handle);
+    track = &tracks_[*filed_at.first];
     track->times.clear();
     track->records.clear();
   }
@@ -406,8 +403,8 @@ void Cache<Traits>::accept(const DescriptorItem& descriptor) {
 
 template <ChannelTraits Traits>
 CachedTrack<typename Cache<Traits>::Record>* Cache<Traits>::find_track(const TrackHandle& handle) {
-  const std::optional<size_t> position = positions_.find(handle, handle_at());
-  return position ? &tracks_[*position] : nullptr;
+  const size_t* position = positions_.find(handle);
+  return position == nullptr ? nullptr : &tracks_[*position];
 }
 
 template <ChannelTraits Traits>
