@@ -57,7 +57,6 @@
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
-#include <utility>
 #include <variant>
 #include <vector>
 
@@ -363,22 +362,19 @@ template <ChannelTraits Traits>
 void Cache<Traits>::accept(const DescriptorItem& descriptor) {
   if (descriptor.cls != cls_ || descriptor.prop != prop_) return;
   if (descriptor.handle.size_of != kRecordSize) return;
-  // A new track is added first and dropped again when the handle had one:
-  // one probe of the table either way.
-  CachedTrack<Record>* track = &tracks_.emplace_back();
-  track->handle = descriptor.handle;
-  std::pair<size_t*, bool> filed_at;
-  try {
-    filed_at = positions_.try_emplace(descriptor.handle, tracks_.size() - 1);
-  } catch (...) {
-    tracks_.pop_back();
-    throw;
-  }
-  if (!filed_at.second) {
-    tracks_.pop_back();
-    track = &tracks_[*filed_at.first];
+  CachedTrack<Record>* track = find_track(descriptor.handle);
+  if (track != nullptr) {
     track->times.clear();
     track->records.clear();
+  } else {
+    track = &tracks_.emplace_back();
+    track->handle = descriptor.handle;
+    try {
+      positions_.try_emplace(descriptor.handle, tracks_.size() - 1);
+    } catch (...) {
+      tracks_.pop_back();
+      throw;
+    }
   }
   // Tracks keep their address, so the pairs' lists can point at them.
   const auto [key, inserted] =
