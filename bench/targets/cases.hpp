@@ -26,9 +26,11 @@ void recording_cases(const Settings& settings, Table& table);
 // and held memory against the decoded data.
 void reading_cases(const Settings& settings, Table& table);
 // The latest-in-range query against one binary search; track times against
-// a copy of the same times; the scrub and the label query at ten times the
-// colliders and labels.
+// a copy of the same times.
 void query_cases(const Settings& settings, Table& table);
+// Reading a scene of colliders, the scrub and the label query at ten times
+// the colliders and labels.
+void scene_cases(const Settings& settings, Table& table);
 // A received (block) recording of a two-user session against its file
 // recording: reading per sample, and count and data queries over 2 s.
 void received_cases(const Settings& settings, Table& table);

@@ -5,7 +5,7 @@
 //   tamsil_targets [--quick] [--dir DIR] [--only GROUP]...
 //     --quick   small sizes: a smoke test of about a minute, no pass/fail
 //     --dir     where the recordings are written (default: /dev/shm, else /tmp)
-//     --only    recording, reading, queries, received, generic or
+//     --only    recording, reading, queries, scenes, received, generic or
 //               steadiness (repeatable)
 //   tamsil_targets --read-memory FILE   (used by the reading group itself)
 //   tamsil_targets --read-seconds FILE [--without-large-pages]
@@ -33,6 +33,7 @@ constexpr Group kGroups[] = {
     {"recording", tamsil::bench::recording_cases},
     {"reading", tamsil::bench::reading_cases},
     {"queries", tamsil::bench::query_cases},
+    {"scenes", tamsil::bench::scene_cases},
     {"received", tamsil::bench::received_cases},
     {"generic", tamsil::bench::received_query_cases},
     {"steadiness", tamsil::bench::steadiness_cases},

@@ -3,13 +3,10 @@
 //   at random places, against one binary search (std::upper_bound) over the
 //   same time stamps at the same places;
 // - world_reader_track_times over the user's eight object tracks against a
-//   copy of the same time stamps;
-// - a world-view scrub with ten times the colliders, and the entity-label
-//   query with ten times the labels: linear costs grow ten times.
+//   copy of the same time stamps.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -24,8 +21,6 @@ namespace tamsil::bench {
 namespace {
 
 constexpr int64_t kSecond = 1'000'000;
-// Runs of the scrub and the label query at each size: the fastest is kept.
-constexpr int kGrowthRuns = 7;
 
 // Averages over `queries` random 1 s ranges ending inside the track.
 void latest_case(const Settings& settings, Table& table) {
@@ -126,101 +121,11 @@ void track_times_case(const Settings& settings, Table& table) {
                 best.library * 1e3, best.baseline * 1e3, Target::none(), ""});
 }
 
-// One user's n colliders, each with a shape and two poses.
-std::string record_colliders(const Settings& settings, size_t n) {
-  const std::string path = settings.path("colliders-" + std::to_string(n) + ".tamsil");
-  std::vector<ColliderShape> shapes(n);
-  std::vector<ColliderPose> poses(n);
-  for (size_t i = 0; i < n; ++i) {
-    shapes[i].collider_id = i;
-    shapes[i].object_id = i;
-    shapes[i].collider_type = ColliderType_Physical;
-    shapes[i].shape.shape_type = ShapeType_AABB;
-    shapes[i].shape.points[1] = {1.0f, 1.0f, 1.0f};
-    poses[i].collider_id = i;
-    poses[i].frame_transform.local_to_world_matrix =
-        matrix4_from_translation(static_cast<float>(i), 0.0f, 10.0f);
-  }
-  WorldWriter* writer = nullptr;
-  check(world_writer_from_uri(&writer, path.c_str()), "world_writer_from_uri");
-  check(world_writer_collider_geometries(writer, UserAtTime{kUser, 0},
-                                         SliceColliderShape{shapes.data(), n}),
-        "world_writer_collider_geometries");
-  for (int64_t time : {int64_t{0}, kFrameMicros}) {
-    check(world_writer_collider_poses(writer, UserAtTime{kUser, time},
-                                      SliceColliderPose{poses.data(), n}),
-          "world_writer_collider_poses");
-  }
-  check(world_writer_destroy(&writer), "world_writer_destroy");
-  return path;
-}
-
-double scrub_seconds(const Settings& settings, size_t n) {
-  const std::string path = record_colliders(settings, n);
-  ReaderSession session(path);
-  session.read();
-  std::remove(path.c_str());
-  WorldView* view = nullptr;
-  check(world_view_for_user(&view, kUser), "world_view_for_user");
-  const double seconds = fastest(kGrowthRuns, [&] {
-    return timed([&] {
-      check(world_view_scrub_to(view, session.reader(), kFrameMicros), "world_view_scrub_to");
-    });
-  });
-  if (world_view_collider_poses(view).len != n) fail("scrub: unexpected collider count");
-  check(world_view_destroy(&view), "world_view_destroy");
-  return seconds;
-}
-
-double label_query_seconds(const Settings& settings, size_t n) {
-  const std::string path = settings.path("labels-" + std::to_string(n) + ".tamsil");
-  {
-    WorldWriter* writer = nullptr;
-    check(world_writer_from_uri(&writer, path.c_str()), "world_writer_from_uri");
-    for (size_t i = 0; i < n; ++i) {
-      const std::string text = "label of entity " + std::to_string(i);
-      check(world_writer_entity_label(writer, UserAtTime{kUser, static_cast<int64_t>(i)},
-                                      EntityLabelID{i, 0}, text.c_str()),
-            "world_writer_entity_label");
-    }
-    check(world_writer_destroy(&writer), "world_writer_destroy");
-  }
-  ReaderSession session(path);
-  session.read();
-  std::remove(path.c_str());
-  const UserInTimeRange everything{kUser, std::numeric_limits<int64_t>::min(),
-                                   std::numeric_limits<int64_t>::max()};
-  return fastest(kGrowthRuns, [&] {
-    return timed([&] {
-      if (world_reader_latest_entity_labels_for(session.reader(), everything).len != n) {
-        fail("label query: unexpected label count");
-      }
-    });
-  });
-}
-
-void growth_cases(const Settings& settings, Table& table) {
-  const size_t small = settings.quick ? 800 : 8'000;
-  const std::string names = settings.quick ? "8,000 against 800" : "80,000 against 8,000";
-  const double scrub_small = scrub_seconds(settings, small);
-  const double scrub_large = scrub_seconds(settings, small * 10);
-  table.add(Row{"scrub, " + names + " colliders", "world_view_scrub_to at ten times the colliders",
-                "the same at the smaller count", Unit::Milliseconds, scrub_large * 1e3,
-                scrub_small * 1e3, Target::max_ratio(10.0), ""});
-  const double labels_small = label_query_seconds(settings, small);
-  const double labels_large = label_query_seconds(settings, small * 10);
-  table.add(Row{"label query, " + names + " labels",
-                "world_reader_latest_entity_labels_for at ten times the labels",
-                "the same at the smaller count", Unit::Milliseconds, labels_large * 1e3,
-                labels_small * 1e3, Target::max_ratio(10.0), ""});
-}
-
 }  // namespace
 
 void query_cases(const Settings& settings, Table& table) {
   latest_case(settings, table);
   track_times_case(settings, table);
-  growth_cases(settings, table);
 }
 
 }  // namespace tamsil::bench

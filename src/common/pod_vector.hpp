@@ -47,9 +47,53 @@ struct HeapStorage {
   static void release(void* block, size_t) { std::free(block); }
 };
 
+// The operations at the end of an array of plain values, written once for
+// the arrays that differ in where they keep their elements. Array has the
+// members data_ and size_ and reserve_more(extra), which gives room for
+// `extra` more elements or throws std::bad_alloc leaving the array as it was.
+template <class Array, class T>
+class EndOperations {
+ public:
+  // `count` elements: the first min(count, size()) keep their values, any
+  // others are not initialised.
+  void resize_for_overwrite(size_t count) {
+    Array& array = self();
+    if (count > array.size_) array.reserve_more(count - array.size_);
+    array.size_ = count;
+  }
+
+  // Drops the elements from `count` on; the room stays.
+  void truncate(size_t count) { self().size_ = std::min(self().size_, count); }
+  void clear() { self().size_ = 0; }
+
+  void append(std::span<const T> values) {
+    if (values.empty()) return;
+    Array& array = self();
+    array.reserve_more(values.size());
+    copy_bytes(reinterpret_cast<unsigned char*>(array.data_ + array.size_),
+               reinterpret_cast<const unsigned char*>(values.data()), values.size_bytes());
+    array.size_ += values.size();
+  }
+
+ private:
+  Array& self() { return static_cast<Array&>(*this); }
+
+  // memcpy, with the few bytes of one sample (the common append) moved in
+  // words right here instead of through a call.
+  static void copy_bytes(unsigned char* out, const unsigned char* in, size_t bytes) {
+    if (bytes > 128) {
+      std::memcpy(out, in, bytes);
+      return;
+    }
+    for (; bytes >= 8; bytes -= 8, out += 8, in += 8) std::memcpy(out, in, 8);
+    for (; bytes > 0; --bytes) *out++ = *in++;
+  }
+};
+
 template <class T, class Storage = HeapStorage>
-class PodVector {
+class PodVector : public EndOperations<PodVector<T, Storage>, T> {
   static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+  friend class EndOperations<PodVector, T>;
 
  public:
   PodVector() = default;
@@ -106,25 +150,6 @@ class PodVector {
     }
   }
 
-  // `count` elements: the first min(count, size()) keep their values, any
-  // others are not initialised.
-  void resize_for_overwrite(size_t count) {
-    if (count > size_) reserve_more(count - size_);
-    size_ = count;
-  }
-
-  // Drops the elements from `count` on; the room stays.
-  void truncate(size_t count) { size_ = std::min(size_, count); }
-  void clear() { size_ = 0; }
-
-  void append(std::span<const T> values) {
-    if (values.empty()) return;
-    reserve_more(values.size());
-    copy_bytes(reinterpret_cast<unsigned char*>(data_ + size_),
-               reinterpret_cast<const unsigned char*>(values.data()), values.size_bytes());
-    size_ += values.size();
-  }
-
   void push_back(const T& value) {
     if (size_ == capacity_) reserve_more(1);
     data_[size_++] = value;
@@ -138,17 +163,6 @@ class PodVector {
   }
 
  private:
-  // memcpy, with the few bytes of one sample (the common append) moved in
-  // words right here instead of through a call.
-  static void copy_bytes(unsigned char* out, const unsigned char* in, size_t bytes) {
-    if (bytes > 128) {
-      std::memcpy(out, in, bytes);
-      return;
-    }
-    for (; bytes >= 8; bytes -= 8, out += 8, in += 8) std::memcpy(out, in, 8);
-    for (; bytes > 0; --bytes) *out++ = *in++;
-  }
-
   void reallocate(size_t count) {
     if (count > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
     data_ = static_cast<T*>(Storage::grow(data_, capacity_ * sizeof(T), count * sizeof(T)));

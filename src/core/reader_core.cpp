@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/radix_sort.hpp"
 #include "core/channel_queries.hpp"
 #include "core/payload_read.hpp"
 
@@ -189,27 +190,21 @@ constexpr auto aim_room_table(RecordTypes<Ts...>) {
 
 }  // namespace
 
-ReaderCore::Route& ReaderCore::route_of(TrackHandle handle) {
-  static constexpr auto kFindTrack = find_track_table<Caches>(DispatchOrder{});
-  Route& route = routes_[handle.id % kRoutesKept];
-  if (!route.known || !(route.handle == handle)) {
-    const auto owner = owners_.find(handle);
-    route = Route{handle, owner == owners_.end() ? kToNone : owner->second, nullptr, true};
-    if (route.owner < kToVideo) route.track = kFindTrack[route.owner](caches_, handle);
-  }
-  return route;
+ReaderCore::Route ReaderCore::route_of(TrackHandle handle) const {
+  const Route* route = routes_.find(handle);
+  return route == nullptr ? Route{} : *route;
 }
 
 SampleRoom* ReaderCore::room_for(TrackHandle handle) {
   static constexpr auto kAimRoom = aim_room_table(DispatchOrder{});
-  const Route& route = route_of(handle);
+  const Route route = route_of(handle);
   if (route.owner >= kToVideo) return nullptr;
   return kAimRoom[route.owner](room_, route.track) ? &room_ : nullptr;
 }
 
 Status ReaderCore::route(const DataItem& data) {
   static constexpr auto kStoreInto = store_into_table<Caches>(DispatchOrder{});
-  const Route& route = route_of(data.handle);
+  const Route route = route_of(data.handle);
   if (route.owner == kToNone) return ok_status();
   if (route.owner == kToVideo) return dispatch_video(data);
   const IngestOutcome outcome = TAMSIL_TRY(kStoreInto[route.owner](caches_, route.track, data));
@@ -235,9 +230,11 @@ uint8_t ReaderCore::owner_of(RecordTypes<Ts...>, TrackHandle handle) const {
 }
 
 void ReaderCore::note_owner(TrackHandle handle) {
-  owners_.insert_or_assign(handle, owner_of(DispatchOrder{}, handle));
-  Route& route = routes_[handle.id % kRoutesKept];
-  if (route.handle == handle) route.known = false;
+  static constexpr auto kFindTrack = find_track_table<Caches>(DispatchOrder{});
+  Route route{owner_of(DispatchOrder{}, handle), nullptr};
+  if (route.owner < kToVideo) route.track = kFindTrack[route.owner](caches_, handle);
+  const auto [filed, added] = routes_.try_emplace(handle, route);
+  if (!added) *filed = route;
 }
 
 Status ReaderCore::dispatch_video(const ReplayItem& item) { return videos_.ingest(item); }
@@ -362,25 +359,25 @@ ArenaVector<LabelElement> ReaderCore::latest_entity_labels(ResultArena& arena, u
   // which a writer numbers as it describes the tracks, at equal times): the
   // order in which a recording stores their payloads, so that the reads walk
   // forwards through the source (and its read buffer) instead of jumping for
-  // every label. The result and the errors keep the order of the entries.
+  // every label. The sort is stable over the entries and takes linear time.
+  // The result and the errors keep the order of the entries.
   struct Read {
     int64_t time;
     size_t entry;
     TrackHandle handle;
     uint32_t label_len;
     uint32_t occurrence;
-    bool operator<(const Read& other) const {
-      if (time != other.time) return time < other.time;
-      if (!(handle == other.handle)) return handle_to_u64(handle) < handle_to_u64(other.handle);
-      return entry < other.entry;
-    }
   };
   ArenaVector<Read> reads(arena, n);
   for (size_t i = 0; i < n; ++i) {
     reads.push_back(Read{latest.times[i], i, latest.handles[i], latest.records[i].label_len,
                          static_cast<uint32_t>(latest.ties[i].size())});
   }
-  std::sort(reads.begin(), reads.end());
+  constexpr uint64_t kSignBit = uint64_t{1} << 63;  // signed times in unsigned order
+  radix_sort<2>(reads.span(), ArenaVector<Read>::zeroed(arena, n).span(), [](const Read& read) {
+    return std::array<uint64_t, 2>{static_cast<uint64_t>(read.time) ^ kSignBit,
+                                   handle_to_u64(read.handle)};
+  });
   ArenaVector<std::span<uint8_t>> labels = ArenaVector<std::span<uint8_t>>::zeroed(arena, n);
   std::vector<std::pair<size_t, Error>> failures;
   constexpr size_t kAhead = 8;  // lookups whose memory is asked for early

@@ -55,6 +55,7 @@
 #include "core/track_room.hpp"
 #include "core/video_query.hpp"
 #include "stream/entity_user.hpp"
+#include "stream/handle_table.hpp"
 #include "stream/replay.hpp"
 #include "stream/time_range.hpp"
 #include "tamsil.h"
@@ -203,18 +204,12 @@ class ReaderCore {
   static constexpr uint8_t kToVideo = 0xFE;  // no channel cache, a video cache does
   static constexpr uint8_t kToNone = 0xFF;   // no cache at all
 
-  // A handle's owner as route() last found it, with the owner's track for
-  // the handle when the owner is a channel cache (a CachedTrack of its
-  // record type). Kept by handle id: a recording's tracks arrive with ids
-  // 1, 2, 3 ..., so a stream of many small items (the blocks of a live
-  // recording) finds its owners without a hash lookup.
+  // A described handle's owner, with the owner's track for the handle when
+  // the owner is a channel cache (a CachedTrack of its record type).
   struct Route {
-    TrackHandle handle{};
     uint8_t owner = kToNone;
     void* track = nullptr;
-    bool known = false;
   };
-  static constexpr size_t kRoutesKept = 256;
 
   // Offers the item to the caches of `order` until one consumes it.
   template <class... Ts>
@@ -222,8 +217,8 @@ class ReaderCore {
   // Hands a data item to the cache that owns its handle, as offer() and then
   // dispatch_video() would: only the owner can consume it, or fail on it.
   Status route(const DataItem& data);
-  // The route of `handle`, found again when it is not the one kept.
-  Route& route_of(TrackHandle handle);
+  // The route of `handle`; kToNone when it was never described.
+  Route route_of(TrackHandle handle) const;
   // Finds the owner of `handle` again, after a description of it.
   void note_owner(TrackHandle handle);
   template <class... Ts>
@@ -238,10 +233,10 @@ class ReaderCore {
   Caches caches_;
   VideoCaches videos_;
   std::unordered_map<uint64_t, std::vector<TrackedEntry>, UserIdHash> tracked_;
-  // Every described handle's owner (route()); a handle never described has
-  // no track in any cache.
-  std::unordered_map<TrackHandle, uint8_t, TrackHandleHash> owners_;
-  std::array<Route, kRoutesKept> routes_{};
+  // Every described handle's route (route()): a recording's handles are
+  // numbered 1, 2, 3 ..., so a stream of many small items (the blocks of a
+  // live recording, a scene of many tracks) finds its owners in sequence.
+  HandleTable<Route> routes_;
   TrackRoom room_;
 };
 

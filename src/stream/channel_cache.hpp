@@ -60,11 +60,13 @@
 #include <variant>
 #include <vector>
 
+#include "common/chunked_vector.hpp"
 #include "common/fault.hpp"
 #include "common/result.hpp"
-#include "platform/pages.hpp"
 #include "stream/entity_user.hpp"
+#include "stream/handle_table.hpp"
 #include "stream/replay_item.hpp"
+#include "stream/track_array.hpp"
 #include "stream/track_handle.hpp"
 #include "stream/track_view.hpp"
 #include "tamsil.h"
@@ -85,10 +87,20 @@ enum class IngestOutcome : uint8_t {
   PassedOn,  // offer it to the next cache
 };
 
+// The samples a track keeps inside itself: up to two whose times and
+// records fit in 256 bytes (a scene's tracks of one or two samples), at
+// least one that fits, else none.
+template <class Rec>
+inline constexpr size_t kInlineSamples = 2 * (8 + sizeof(Rec)) <= 256 ? 2
+                                         : 8 + sizeof(Rec) <= 256     ? 1
+                                                                      : 0;
+
+// A track's samples; it stays where it was built (its first samples lie
+// inside it).
 template <class Rec>
 struct CachedTrack {
-  platform::PagedVector<int64_t> times;
-  platform::PagedVector<Rec> records;
+  TrackArray<int64_t, kInlineSamples<Rec>> times;
+  TrackArray<Rec, kInlineSamples<Rec>> records;
   TrackHandle handle{};
 
   TrackView<Rec> view() const {
@@ -208,9 +220,13 @@ class Cache {
 
   std::string cls_;
   std::string prop_;
-  std::unordered_map<TrackHandle, CachedTrack<Record>, TrackHandleHash> tracks_;
-  // The tracks filed under one pair: nearly always one, kept in the map's
-  // own node; more go to a vector that then holds them all.
+  // The tracks in the order their handles were first described, side by side
+  // in chunks that never move (find_track's pointers stay valid), and each
+  // handle's position among them.
+  ChunkedVector<CachedTrack<Record>> tracks_;
+  HandleTable<size_t> positions_;
+  // The tracks filed under one pair: nearly always one, kept in the pair's
+  // entry; more go to a vector that then holds them all.
   class Filed {
    public:
     std::span<const CachedTrack<Record>* const> tracks() const {
@@ -240,7 +256,11 @@ class Cache {
   // Lays the pairs out flat in the map's order, as walk_keys visits them.
   void lay_out_walk() const;
 
-  std::unordered_map<EntityUser, Filed, EntityUserHash> keys_;
+  // Each pair's position in filed_, whose entries lie side by side in the
+  // order the pairs were first described. The map's order is the order of
+  // the walk.
+  std::unordered_map<EntityUser, size_t, EntityUserHash> keys_;
+  std::vector<Filed> filed_;
   std::unordered_set<uint64_t, UserIdHash> users_;
   // The pairs and their tracks in the order of keys_, flat, so that a walk
   // reads them in sequence and can fetch the tracks' memory ahead of their
@@ -282,7 +302,7 @@ KeyTracks<typename Cache<Traits>::Record> Cache<Traits>::track_for(uint64_t enti
                                                                    uint64_t user) const {
   const auto found = keys_.find(EntityUser{entity_id, user});
   if (found == keys_.end()) return {};
-  return KeyTracks<Record>(found->second.tracks());
+  return KeyTracks<Record>(filed_[found->second].tracks());
 }
 
 template <ChannelTraits Traits>
@@ -291,8 +311,8 @@ void Cache<Traits>::lay_out_walk() const {
   walk_tracks_.clear();
   walk_.reserve(keys_.size());
   walk_tracks_.reserve(tracks_.size());
-  for (const auto& [key, filed] : keys_) {
-    const std::span<const CachedTrack<Record>* const> tracks = filed.tracks();
+  for (const auto& [key, position] : keys_) {
+    const std::span<const CachedTrack<Record>* const> tracks = filed_[position].tracks();
     walk_.push_back(Walked{key, walk_tracks_.size(), tracks.size()});
     walk_tracks_.insert(walk_tracks_.end(), tracks.begin(), tracks.end());
   }
@@ -304,8 +324,8 @@ template <class Visit>
 void Cache<Traits>::walk_keys(Visit&& visit) const {
   if (walk_stale_) lay_out_walk();
   // With many pairs the tracks lie all over memory: each visit fetches ahead
-  // the track headers of a later pair and the times and last records of a
-  // nearer one, whose headers have arrived by then.
+  // the tracks of a later pair and the times and last records of a nearer
+  // one that keeps them elsewhere, whose headers have arrived by then.
   constexpr size_t kHeadersAhead = 24;
   constexpr size_t kDataAhead = 12;
   const size_t n = walk_.size();
@@ -321,8 +341,9 @@ void Cache<Traits>::walk_keys(Visit&& visit) const {
         const CachedTrack<Record>& track = *tracks[nearer.first + j];
         const size_t size = track.records.size();
         if (size == 0) continue;
-        prefetch_lines(track.times.data() + (size - 1));
-        prefetch_lines(track.records.data() + (size - 1));
+        // Samples kept inside the track came with its header.
+        if (!track.times.is_inline()) prefetch_lines(track.times.data() + (size - 1));
+        if (!track.records.is_inline()) prefetch_lines(track.records.data() + (size - 1));
       }
     }
     const Walked& at = walk_[i];
@@ -332,30 +353,45 @@ void Cache<Traits>::walk_keys(Visit&& visit) const {
 
 template <ChannelTraits Traits>
 std::optional<typename Cache<Traits>::View> Cache<Traits>::track(const TrackHandle& handle) const {
-  const auto found = tracks_.find(handle);
-  if (found == tracks_.end()) return std::nullopt;
-  return found->second.view();
+  const size_t* position = positions_.find(handle);
+  if (position == nullptr) return std::nullopt;
+  return tracks_[*position].view();
 }
 
 template <ChannelTraits Traits>
 void Cache<Traits>::accept(const DescriptorItem& descriptor) {
   if (descriptor.cls != cls_ || descriptor.prop != prop_) return;
   if (descriptor.handle.size_of != kRecordSize) return;
-  auto [at, inserted] = tracks_.try_emplace(descriptor.handle);
-  CachedTrack<Record>& track = at->second;
-  if (inserted) {
-    track.handle = descriptor.handle;
+  CachedTrack<Record>* track = find_track(descriptor.handle);
+  if (track != nullptr) {
+    track->times.clear();
+    track->records.clear();
   } else {
-    track.times.clear();
-    track.records.clear();
+    track = &tracks_.emplace_back();
+    track->handle = descriptor.handle;
+    try {
+      positions_.try_emplace(descriptor.handle, tracks_.size() - 1);
+    } catch (...) {
+      tracks_.pop_back();
+      throw;
+    }
   }
-  // Elements of an unordered_map keep their address, so the key lists can
-  // point at them.
-  Filed& filed = keys_[EntityUser{descriptor.entity_id, descriptor.user}];
+  // Tracks keep their address, so the pairs' lists can point at them.
+  const auto [key, inserted] =
+      keys_.try_emplace(EntityUser{descriptor.entity_id, descriptor.user}, filed_.size());
+  if (inserted) {
+    try {
+      filed_.emplace_back();
+    } catch (...) {
+      keys_.erase(key);
+      throw;
+    }
+  }
+  Filed& filed = filed_[key->second];
   bool present = false;
-  for (const CachedTrack<Record>* other : filed.tracks()) present = present || other == &track;
+  for (const CachedTrack<Record>* other : filed.tracks()) present = present || other == track;
   if (!present) {
-    filed.add(&track);
+    filed.add(track);
     walk_stale_ = true;
   }
   users_.insert(descriptor.user);
@@ -363,8 +399,8 @@ void Cache<Traits>::accept(const DescriptorItem& descriptor) {
 
 template <ChannelTraits Traits>
 CachedTrack<typename Cache<Traits>::Record>* Cache<Traits>::find_track(const TrackHandle& handle) {
-  const auto found = tracks_.find(handle);
-  return found == tracks_.end() ? nullptr : &found->second;
+  const size_t* position = positions_.find(handle);
+  return position == nullptr ? nullptr : &tracks_[*position];
 }
 
 template <ChannelTraits Traits>

@@ -524,6 +524,45 @@ TEST_F(CraftedStreamTest, ASampleGoesToTheFirstCacheInTheOrderThatHoldsItsHandle
             (std::vector<int64_t>{2, 3}));
 }
 
+// Far more tracks than the reader first keeps routes for, described in
+// batches: after each batch every track so far gets a sample, the newest
+// first, so that samples of tracks described before the routes' room grew
+// find their tracks again; one track is described again and starts empty.
+TEST_F(CraftedStreamTest, SamplesOfManyTracksReachTheirOwnTracks) {
+  constexpr uint32_t kBatches = 4;
+  constexpr uint32_t kPerBatch = 300;
+  testing::RecordingBuilder builder;
+  std::vector<std::vector<int64_t>> expected(kBatches * kPerBatch + 1);
+  for (uint32_t batch = 0; batch < kBatches; ++batch) {
+    std::vector<DescriptorRecord> descriptions;
+    for (uint32_t id = batch * kPerBatch + 1; id <= (batch + 1) * kPerBatch; ++id) {
+      descriptions.push_back(testing::description("instance", "lifetime", id, 16, id, 7));
+    }
+    if (batch == 2) {
+      descriptions.push_back(testing::description("instance", "lifetime", 5, 16, 5, 7));
+      expected[5].clear();
+    }
+    builder.descriptors(descriptions);
+    for (uint32_t id = (batch + 1) * kPerBatch; id >= 1; --id) {
+      const int64_t time = int64_t{batch} * 10'000 + id;
+      builder.array(make_handle(id, 16), {time}, slot_of(InstanceLifetime{id, 0}));
+      expected[id].push_back(time);
+    }
+  }
+  builder.end();
+  const auto core = reader_of(builder);
+  ASSERT_TRUE(core->read_incremental().ok());
+  const auto& cache = core->cache<InstanceLifetime>();
+  EXPECT_EQ(cache.track_count(), size_t{kBatches * kPerBatch});
+  for (uint32_t id = 1; id <= kBatches * kPerBatch; ++id) {
+    const KeyTracks<InstanceLifetime> tracks = cache.track_for(id, 7);
+    ASSERT_EQ(tracks.size(), 1u) << id;
+    EXPECT_EQ(std::vector<int64_t>(tracks[0].times.begin(), tracks[0].times.end()), expected[id])
+        << id;
+    for (const InstanceLifetime& record : tracks[0].records) EXPECT_EQ(record.instance_id, id);
+  }
+}
+
 TEST_F(CraftedStreamTest, LabelWhosePayloadCannotBeReadIsLeftOutAndReported) {
   const auto labels = testing::description("entity", "label", 1, 16, 4, 1);
   const auto other = testing::description("entity", "label", 2, 16, 5, 1);

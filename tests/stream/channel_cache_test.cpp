@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/str_cat.hpp"
@@ -297,6 +300,68 @@ TEST_F(CacheTest, WalkOfKeysVisitsEveryPairWithItsTracks) {
   const std::map<std::pair<uint64_t, uint64_t>, std::vector<uint32_t>> expected{
       {{0, 1}, {1}}, {{0, 2}, {2}}, {{8, 2}, {3, 4}}};
   EXPECT_EQ(seen, expected);
+}
+
+// Many tracks of one sample each, described and filled in turn and then
+// given more samples in the opposite order: every track keeps its place
+// (the track find_track gave stays where it was) and its own samples.
+TEST_F(CacheTest, ManyTracksKeepTheirPlacesAndTheirSamples) {
+  constexpr uint32_t kTracks = 3000;
+  std::vector<const CachedTrack<Reading>*> places;
+  for (uint32_t id = 1; id <= kTracks; ++id) {
+    track_with(id, id * 10, 1, {id});
+    places.push_back(cache_.find_track(make_handle(id, 8)));
+    ASSERT_NE(places.back(), nullptr);
+  }
+  for (uint32_t id = kTracks; id >= 1; --id) {
+    const std::vector<int64_t> times{int64_t{id} + 1};
+    const auto bytes = slot(id + 1);
+    ASSERT_EQ(ingest(data(id, times, bytes)), IngestOutcome::Consumed);
+  }
+  EXPECT_EQ(cache_.track_count(), kTracks);
+  EXPECT_EQ(cache_.key_count(), kTracks);
+  for (uint32_t id = 1; id <= kTracks; ++id) {
+    EXPECT_EQ(cache_.find_track(make_handle(id, 8)), places[id - 1]) << id;
+    const TrackView<Reading> track = only_track(id * 10, 1);
+    EXPECT_EQ(track.handle, make_handle(id, 8));
+    EXPECT_EQ(times_of(track), (std::vector<int64_t>{id, int64_t{id} + 1})) << id;
+    EXPECT_EQ(values_of(track), (std::vector<uint32_t>{id, id + 1})) << id;
+  }
+  EXPECT_FALSE(cache_.track(make_handle(kTracks + 1, 8)).has_value());
+  EXPECT_EQ(cache_.find_track(make_handle(1, 16)), nullptr);
+}
+
+// The walk visits the pairs in the order of a hash map of the pairs filled
+// in the order they were first described (the order the queries' results
+// come in), whatever the number of pairs and however often a track is
+// described again; a pair's tracks come in the order they were filed.
+TEST_F(CacheTest, WalkOfKeysFollowsTheOrderOfAMapOfThePairs) {
+  for (const uint32_t pairs : {1u, 7u, 100u, 2500u}) {
+    ReadingCache cache("gauge", "reading");
+    std::unordered_map<EntityUser, std::vector<uint32_t>, EntityUserHash> expected;
+    uint32_t id = 0;
+    const auto describe = [&](uint64_t entity, uint64_t user, uint32_t handle_id) {
+      ASSERT_TRUE(cache.ingest(description(handle_id, entity, user)).ok());
+      auto& ids = expected[EntityUser{entity, user}];
+      if (std::find(ids.begin(), ids.end(), handle_id) == ids.end()) ids.push_back(handle_id);
+    };
+    for (uint32_t i = 0; i < pairs; ++i) {
+      describe(i * 7919 % 1000, i % 3, ++id);
+      if (i % 5 == 0) describe(i * 7919 % 1000, i % 3, ++id);  // a second track for the pair
+      if (i % 11 == 0) describe(i * 7919 % 1000, i % 3, id);   // one described again
+      // Walks between the descriptions lay the pairs out again.
+      if (i % 97 == 0) cache.walk_keys([](const EntityUser&, const KeyTracks<Reading>&) {});
+    }
+    std::vector<std::pair<EntityUser, std::vector<uint32_t>>> seen;
+    cache.walk_keys([&](const EntityUser& key, const KeyTracks<Reading>& tracks) {
+      std::vector<uint32_t> ids;
+      for (const TrackView<Reading> track : tracks) ids.push_back(track.handle.id);
+      seen.emplace_back(key, ids);
+    });
+    const std::vector<std::pair<EntityUser, std::vector<uint32_t>>> in_map_order(expected.begin(),
+                                                                                 expected.end());
+    EXPECT_EQ(seen, in_map_order) << pairs << " pairs";
+  }
 }
 
 TEST(TrackViewRange, SelectsTheSamplesInsideTheInclusiveRange) {
