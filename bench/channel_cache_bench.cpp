@@ -8,7 +8,7 @@
 
 #include "core/channel_table.hpp"
 #include "core/record_codecs.hpp"
-#include "stream/channel_cache.hpp"
+#include "stream/replay/channel_cache.hpp"
 
 namespace tamsil {
 namespace {

@@ -8,11 +8,11 @@
 #include <random>
 #include <vector>
 
-#include "stream/array_record.hpp"
-#include "stream/compressed_block.hpp"
-#include "stream/format_id.hpp"
-#include "stream/memory_sink.hpp"
-#include "stream/single_replay.hpp"
+#include "stream/format/array_record.hpp"
+#include "stream/format/compressed_block.hpp"
+#include "stream/format/format_id.hpp"
+#include "stream/io/memory_sink.hpp"
+#include "stream/replay/single_replay.hpp"
 
 namespace tamsil {
 namespace {

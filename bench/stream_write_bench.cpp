@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "stream/array_record.hpp"
-#include "stream/compressed_block.hpp"
+#include "stream/format/array_record.hpp"
+#include "stream/format/compressed_block.hpp"
 
 namespace tamsil {
 namespace {

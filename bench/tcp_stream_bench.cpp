@@ -29,10 +29,10 @@
 
 #include "core/writer_core.hpp"
 #include "stream/endian.hpp"
-#include "stream/format_id.hpp"
-#include "stream/net_client.hpp"
-#include "stream/single_replay.hpp"
-#include "stream/stream_server.hpp"
+#include "stream/format/format_id.hpp"
+#include "stream/replay/single_replay.hpp"
+#include "stream/transport/net_client.hpp"
+#include "stream/transport/stream_server.hpp"
 
 namespace tamsil {
 namespace {

@@ -23,7 +23,7 @@
 #include "core/record_codecs.hpp"
 #include "platform/socket.hpp"
 #include "platform/socket_address.hpp"
-#include "stream/format_id.hpp"
+#include "stream/format/format_id.hpp"
 #include "support/scratch_files.hpp"
 #include "tamsil.h"
 

@@ -26,7 +26,7 @@
 #include "measure.hpp"
 #include "reader_session.hpp"
 #include "received_session.hpp"
-#include "stream/file_sink.hpp"
+#include "stream/io/file_sink.hpp"
 
 namespace tamsil::bench {
 

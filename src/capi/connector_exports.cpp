@@ -14,8 +14,8 @@
 #include "capi/connector_source.hpp"
 #include "capi/frame.hpp"
 #include "capi/handles.hpp"
-#include "stream/multi_replay.hpp"
-#include "stream/recording_source.hpp"
+#include "stream/open/recording_source.hpp"
+#include "stream/replay/multi_replay.hpp"
 #include "tamsil.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The questions a WorldConnector answers about the stream headers of its
-// recording sources (which stream/recording_source.hpp opens).
+// recording sources (which stream/open/recording_source.hpp opens).
 //
 // - ready_header: the source's header, "State not ready yet." until it has
 //   arrived.
@@ -10,8 +10,8 @@
 #pragma once
 
 #include "common/result.hpp"
-#include "stream/format_id.hpp"
-#include "stream/replay.hpp"
+#include "stream/format/format_id.hpp"
+#include "stream/replay/replay.hpp"
 
 namespace tamsil::capi {
 

@@ -21,7 +21,7 @@
 #include "core/reader_core.hpp"
 #include "core/result_arena.hpp"
 #include "core/view_core.hpp"
-#include "stream/replay.hpp"
+#include "stream/replay/replay.hpp"
 #include "tamsil.h"
 
 struct WorldConnector {

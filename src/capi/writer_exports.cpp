@@ -16,8 +16,8 @@
 #include "common/log.hpp"
 #include "core/world_recorder.hpp"
 #include "core/writer_profile.hpp"
-#include "stream/callback_sink.hpp"
-#include "stream/recording_sink.hpp"
+#include "stream/io/callback_sink.hpp"
+#include "stream/open/recording_sink.hpp"
 #include "tamsil.h"
 
 struct WorldWriter {

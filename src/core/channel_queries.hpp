@@ -36,7 +36,7 @@
 #include "common/fault.hpp"
 #include "core/merged_times.hpp"
 #include "core/result_arena.hpp"
-#include "stream/channel_cache.hpp"
+#include "stream/replay/channel_cache.hpp"
 #include "stream/time_range.hpp"
 #include "tamsil.h"
 

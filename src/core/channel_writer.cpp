@@ -1,8 +1,8 @@
 #include "core/channel_writer.hpp"
 
-#include "stream/compression.hpp"
-#include "stream/descriptor.hpp"
-#include "stream/payload_record.hpp"
+#include "stream/format/compression.hpp"
+#include "stream/format/descriptor.hpp"
+#include "stream/format/payload_record.hpp"
 
 namespace tamsil {
 

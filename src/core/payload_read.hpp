@@ -20,7 +20,7 @@
 
 #include "common/result.hpp"
 #include "core/result_arena.hpp"
-#include "stream/replay.hpp"
+#include "stream/replay/replay.hpp"
 #include "tamsil.h"
 
 namespace tamsil {

@@ -55,8 +55,8 @@
 #include "core/track_room.hpp"
 #include "core/video_query.hpp"
 #include "stream/entity_user.hpp"
-#include "stream/handle_table.hpp"
-#include "stream/replay.hpp"
+#include "stream/replay/handle_table.hpp"
+#include "stream/replay/replay.hpp"
 #include "stream/time_range.hpp"
 #include "tamsil.h"
 

@@ -12,8 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "stream/channel_cache.hpp"
-#include "stream/replay_item.hpp"
+#include "stream/replay/channel_cache.hpp"
+#include "stream/replay/replay_item.hpp"
 
 namespace tamsil {
 

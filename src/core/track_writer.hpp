@@ -7,7 +7,7 @@
 #include <span>
 
 #include "common/result.hpp"
-#include "stream/descriptor.hpp"
+#include "stream/format/descriptor.hpp"
 #include "tamsil.h"
 
 namespace tamsil {

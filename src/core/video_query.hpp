@@ -40,8 +40,8 @@
 #include "core/channel_instances.hpp"
 #include "core/result_arena.hpp"
 #include "core/video_records.hpp"
-#include "stream/replay.hpp"
-#include "stream/replay_item.hpp"
+#include "stream/replay/replay.hpp"
+#include "stream/replay/replay_item.hpp"
 #include "tamsil.h"
 
 namespace tamsil {

@@ -6,9 +6,9 @@
 #include "core/channel_table.hpp"
 #include "core/enum_variants.hpp"
 #include "core/record_codecs.hpp"
-#include "stream/descriptor.hpp"
+#include "stream/format/descriptor.hpp"
+#include "stream/format/payload_record.hpp"
 #include "stream/messages.hpp"
-#include "stream/payload_record.hpp"
 
 namespace tamsil {
 

@@ -3,9 +3,9 @@
 #include <bit>
 #include <utility>
 
-#include "stream/descriptor.hpp"
 #include "stream/endian.hpp"
-#include "stream/format_id.hpp"
+#include "stream/format/descriptor.hpp"
+#include "stream/format/format_id.hpp"
 #include "stream/messages.hpp"
 
 namespace tamsil {

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "common/str_cat.hpp"
-#include "stream/array_record.hpp"
-#include "stream/compressed_block.hpp"
-#include "stream/descriptors_record.hpp"
-#include "stream/format_id.hpp"
+#include "stream/format/array_record.hpp"
+#include "stream/format/compressed_block.hpp"
+#include "stream/format/descriptors_record.hpp"
+#include "stream/format/format_id.hpp"
+#include "stream/format/payload_record.hpp"
+#include "stream/format/record_header.hpp"
 #include "stream/messages.hpp"
-#include "stream/payload_record.hpp"
-#include "stream/record_header.hpp"
 
 namespace tamsil {
 

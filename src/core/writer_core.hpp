@@ -50,7 +50,7 @@
 #include "platform/pages.hpp"
 #include "stream/buffer_pool.hpp"
 #include "stream/byte_sink.hpp"
-#include "stream/descriptor.hpp"
+#include "stream/format/descriptor.hpp"
 
 namespace tamsil {
 

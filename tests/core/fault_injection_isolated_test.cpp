@@ -20,11 +20,11 @@
 #include "core/support/heap_meter.hpp"
 #include "core/view_core.hpp"
 #include "core/world_recorder.hpp"
-#include "stream/array_record.hpp"
-#include "stream/compressed_block.hpp"
-#include "stream/descriptors_record.hpp"
-#include "stream/payload_record.hpp"
-#include "stream/single_replay.hpp"
+#include "stream/format/array_record.hpp"
+#include "stream/format/compressed_block.hpp"
+#include "stream/format/descriptors_record.hpp"
+#include "stream/format/payload_record.hpp"
+#include "stream/replay/single_replay.hpp"
 #include "stream/support/recording.hpp"
 
 TAMSIL_DEFINE_HEAP_METER()

@@ -16,8 +16,8 @@
 #include "core/support/sink_log.hpp"
 #include "core/support/small_file_system.hpp"
 #include "core/world_recorder.hpp"
-#include "stream/file_sink.hpp"
-#include "stream/single_replay.hpp"
+#include "stream/io/file_sink.hpp"
+#include "stream/replay/single_replay.hpp"
 
 namespace tamsil {
 namespace {

@@ -16,8 +16,8 @@
 #include "core/support/sink_log.hpp"
 #include "core/view_core.hpp"
 #include "core/world_recorder.hpp"
-#include "stream/stream_server.hpp"
 #include "stream/support/loopback.hpp"
+#include "stream/transport/stream_server.hpp"
 
 namespace tamsil {
 namespace {

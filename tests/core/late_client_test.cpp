@@ -11,8 +11,8 @@
 #include "core/support/session.hpp"
 #include "core/support/shown_scene.hpp"
 #include "core/world_recorder.hpp"
-#include "stream/stream_server.hpp"
 #include "stream/support/loopback.hpp"
+#include "stream/transport/stream_server.hpp"
 
 namespace tamsil {
 namespace {

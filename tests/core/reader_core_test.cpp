@@ -15,7 +15,7 @@
 #include "core/channel_queries.hpp"
 #include "core/record_test_util.hpp"
 #include "core/support/session.hpp"
-#include "stream/array_record.hpp"
+#include "stream/format/array_record.hpp"
 #include "stream/messages.hpp"
 #include "stream/support/recording.hpp"
 

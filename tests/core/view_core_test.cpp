@@ -12,7 +12,7 @@
 #include "core/support/session.hpp"
 #include "core/support/sink_log.hpp"
 #include "core/writer_core.hpp"
-#include "stream/format_id.hpp"
+#include "stream/format/format_id.hpp"
 
 namespace tamsil {
 namespace {

@@ -14,9 +14,9 @@
 #include "core/record_test_util.hpp"
 #include "core/support/recording.hpp"
 #include "core/support/sink_log.hpp"
-#include "stream/callback_sink.hpp"
-#include "stream/file_sink.hpp"
-#include "stream/format_id.hpp"
+#include "stream/format/format_id.hpp"
+#include "stream/io/callback_sink.hpp"
+#include "stream/io/file_sink.hpp"
 #include "stream/track_handle.hpp"
 
 namespace tamsil {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "stream/descriptor.hpp"
+#include "stream/format/descriptor.hpp"
 
 namespace tamsil {
 namespace {

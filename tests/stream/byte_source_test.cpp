@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "stream/file_source.hpp"
-#include "stream/memory_receiver.hpp"
-#include "stream/receive_buffer.hpp"
+#include "stream/io/file_source.hpp"
+#include "stream/transport/memory_receiver.hpp"
+#include "stream/transport/receive_buffer.hpp"
 
 namespace tamsil {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "stream/array_record.hpp"
-#include "stream/compressed_block.hpp"
-#include "stream/descriptors_record.hpp"
 #include "stream/endian.hpp"
+#include "stream/format/array_record.hpp"
+#include "stream/format/compressed_block.hpp"
+#include "stream/format/descriptors_record.hpp"
 #include "stream/support/stream_bytes.hpp"
 #include "stream/track_handle.hpp"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "stream/descriptor.hpp"
-#include "stream/payload_record.hpp"
+#include "stream/format/descriptor.hpp"
+#include "stream/format/payload_record.hpp"
 #include "tamsil.h"
 
 namespace tamsil::testing {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/support/sink_log.hpp"
-#include "stream/multi_replay.hpp"
-#include "stream/single_replay.hpp"
+#include "stream/replay/multi_replay.hpp"
+#include "stream/replay/single_replay.hpp"
 #include "stream/support/recording.hpp"
 
 namespace tamsil::testing {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/world_recorder.hpp"
-#include "stream/replay.hpp"
+#include "stream/replay/replay.hpp"
 
 namespace tamsil::testing {
 

@@ -18,8 +18,8 @@
 #include "platform/socket.hpp"
 #include "platform/socket_address.hpp"
 #include "stream/byte_sink.hpp"
-#include "stream/memory_sink.hpp"
-#include "stream/stream_mirror.hpp"
+#include "stream/io/memory_sink.hpp"
+#include "stream/transport/stream_mirror.hpp"
 
 namespace tamsil::testing {
 

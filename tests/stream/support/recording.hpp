@@ -15,17 +15,17 @@
 #include <vector>
 
 #include "platform/os_status.hpp"
-#include "stream/array_record.hpp"
 #include "stream/buffer_pool.hpp"
 #include "stream/byte_source.hpp"
-#include "stream/compressed_block.hpp"
-#include "stream/descriptor.hpp"
-#include "stream/descriptors_record.hpp"
-#include "stream/format_id.hpp"
-#include "stream/memory_sink.hpp"
-#include "stream/payload_record.hpp"
-#include "stream/record_header.hpp"
-#include "stream/replay_item.hpp"
+#include "stream/format/array_record.hpp"
+#include "stream/format/compressed_block.hpp"
+#include "stream/format/descriptor.hpp"
+#include "stream/format/descriptors_record.hpp"
+#include "stream/format/format_id.hpp"
+#include "stream/format/payload_record.hpp"
+#include "stream/format/record_header.hpp"
+#include "stream/io/memory_sink.hpp"
+#include "stream/replay/replay_item.hpp"
 
 namespace tamsil::testing {
 

@@ -8,8 +8,8 @@
 #include <initializer_list>
 #include <memory>
 
-#include "stream/stream_server.hpp"
 #include "stream/support/loopback.hpp"
+#include "stream/transport/stream_server.hpp"
 
 namespace tamsil::testing {
 
