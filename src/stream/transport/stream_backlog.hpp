@@ -13,16 +13,19 @@
 // What a client connecting now receives, in this order: the stream header,
 // the descriptors records that cuts set aside (in their order), the scene
 // state (SceneState: the latest sample of every track that the dropped
-// records held, with its payloads), then the records kept, oldest first.
+// records held, with its payloads, and the payloads dropped ahead of samples
+// still kept), then the records kept, oldest first.
 // Before the first cut that is the whole stream from its first byte; after a
 // cut it is still a readable stream that describes every track, shows each
 // track's latest sample and names no payload it does not hold.
 //
-// cut() bounds the memory. While the backlog holds more than its threshold, it
-// drops the oldest record kept, provided the connected client (if any) has
-// been sent all of it; a descriptors record is set aside instead of dropped,
-// so that every track description stays, and the scene state takes what it
-// keeps of every other record dropped. Dropping a record frees its buffer
+// cut() bounds the memory. While the backlog holds more than its threshold
+// (the records kept, with the payloads the scene state holds for samples
+// among them: a sample and its payload count together), it drops the oldest
+// record kept, provided the connected client (if any) has been sent all of
+// it; a descriptors record is set aside instead of dropped, so that every
+// track description stays, and the scene state takes what it keeps of every
+// other record dropped. Dropping a record frees its buffer
 // and moves no byte of what stays. One cut drops at most kMaxDropsPerCut
 // records, and no more bytes than were appended since the previous cut plus
 // kCatchUpBytesPerCut (but always one record, to make progress), so no call
