@@ -187,9 +187,10 @@ void run_session(uint32_t seed, Tally& tally) {
   SCOPED_TRACE(::testing::Message() << "seed " << seed);
   RandomSession session(seed);
   const uint64_t threshold = 1024 + session.pick(12 * 1024);
-  // A bound that drops states, down to all of them, or the default.
+  // A bound that drops states (above the most one frame's payloads take, so
+  // that the payloads waiting for their samples stay), or the default.
   const uint64_t scene_bound =
-      session.chance(0.4) ? 1 + session.pick(3 * 1024) : SceneState::kDefaultBound;
+      session.chance(0.5) ? 7 * 1024 + session.pick(4 * 1024) : SceneState::kDefaultBound;
   auto server = StreamServer::create(platform::SocketAddress::ipv4_loopback(0), threshold, {},
                                      scene_bound);
   ASSERT_TRUE(server.ok());

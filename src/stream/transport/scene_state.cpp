@@ -248,18 +248,45 @@ void SceneState::evict(TrackState& state) {
   if (!state.payloads.empty()) return;  // they wait for samples still kept
   // Nothing is held: the track's later payloads and samples count afresh, as
   // the records kept hold all of them.
+  drop(state);
+}
+
+void SceneState::drop(TrackState& state) {
+  size_ -= state.bytes;
+  waiting_ -= state.waiting;
+  if (state.has_sample) ++evicted_;
+  changed_ = true;
   tracks_.erase(state.handle);
   order_.erase(state.self);
 }
 
 void SceneState::keep_within_bound() {
   uint64_t dropped = 0;
-  for (auto at = order_.begin(); size_ > bound_ && at != order_.end();) {
+  for (auto at = order_.begin(); size() > bound_ && at != order_.end();) {
     TrackState& state = *at++;  // before evict() may remove it
     if (!state.has_sample) continue;  // waiting payloads only
     evict(state);
     ++dropped;
   }
+  // Waiting payloads go last, and only when they alone pass the bound:
+  // the oldest track's oldest first.
+  bool partly = false;  // the oldest track lost some of its payloads
+  while (size() > bound_ && !order_.empty()) {
+    TrackState& oldest = order_.front();
+    if (!oldest.payloads.empty()) {
+      const uint64_t bytes = oldest.payloads.front().record.size();
+      oldest.payloads.erase(oldest.payloads.begin());
+      oldest.waiting -= bytes;
+      waiting_ -= bytes;
+      changed_ = true;
+    }
+    partly = !oldest.payloads.empty();
+    if (!partly) {
+      drop(oldest);
+      ++dropped;
+    }
+  }
+  if (partly) ++dropped;
   if (dropped > 0 && !evicting_) {
     evicting_ = true;
     TAMSIL_LOG(LogLevel_Warn,
@@ -267,7 +294,7 @@ void SceneState::keep_within_bound() {
                "passed its bound of ",
                bound_, " bytes: the state of the tracks that changed longest ago is dropped (",
                dropped, " tracks now), so such a client may miss it");
-  } else if (evicting_ && size_ <= bound_ / 4 * 3) {
+  } else if (evicting_ && size() <= bound_ / 4 * 3) {
     evicting_ = false;  // fits well again: the next run of evictions is logged
   }
 }

@@ -21,15 +21,18 @@
 // it decompresses, to find each track's last sample) and payload records; it
 // ignores every other kind, and a record it cannot decode.
 //
-// The state has a bound of its own: size(), the bytes of the samples' records
-// and their own payloads. Past it, the tracks whose state changed longest ago
-// lose their sample and its payloads, until it fits; a Warn line says so when
-// this begins, and again only after the state has come back under three
-// quarters of its bound. The payloads that wait for samples still among the
-// records kept (waiting()) are never dropped: a sample and its payload go
-// together, and the backlog counts them with its records. A bound of 0 keeps
-// no state and decodes nothing: a late client then receives the records kept
-// only, whose samples may name payloads it does not hold.
+// The state has a bound of its own, on size(): the bytes of the records it
+// holds. Past it, the tracks whose state changed longest ago lose their
+// sample and its own payloads, until it fits; the payloads that wait for
+// samples still among the records kept (waiting()) stay, since a sample and
+// its payload go together. Only when those alone pass the bound (payloads
+// whose sample never came, or one writer's pass of more payloads than the
+// bound, cut before its block) do they go too, oldest track first, and the
+// samples kept may then miss them. A Warn line says so when dropping begins,
+// and again only after the state has come back under three quarters of its
+// bound. A bound of 0 keeps no state and decodes nothing: a late client then
+// receives the records kept only, whose samples may name payloads it does
+// not hold.
 //
 // A late client receives pieces(): per track, in the order their states last
 // changed, its payload records, then its sample; ordinary records of the
@@ -60,10 +63,11 @@ class SceneState {
   // absorb().
   const std::vector<std::span<const uint8_t>>& pieces() const;
 
-  // Bytes of the samples' records and of their own payloads, a sample's
-  // record counted at the most it can take: what the bound bounds.
-  uint64_t size() const { return size_; }
-  // Bytes of the payload records that wait for samples not absorbed yet.
+  // Bytes of the records held, a sample's record counted at the most it can
+  // take: what the bound bounds.
+  uint64_t size() const { return size_ + waiting_; }
+  // Of those, the bytes of the payload records that wait for samples not
+  // absorbed yet.
   uint64_t waiting() const { return waiting_; }
   uint64_t bound() const { return bound_; }
   size_t tracks() const { return tracks_.size(); }
@@ -128,12 +132,14 @@ class SceneState {
   // Drops the state's sample and its own payloads, and the state itself
   // when it then holds nothing.
   void evict(TrackState& state);
+  // Drops the state whole.
+  void drop(TrackState& state);
 
   uint64_t bound_;
   Order order_;  // oldest change first
   std::unordered_map<uint64_t, Order::iterator> tracks_;
-  uint64_t size_ = 0;
-  uint64_t waiting_ = 0;
+  uint64_t size_ = 0;     // of the samples' records and their own payloads
+  uint64_t waiting_ = 0;  // of the other payloads
   uint64_t evicted_ = 0;
   uint64_t blocks_ = 0;
   bool evicting_ = false;  // the run of evictions a Warn line announced

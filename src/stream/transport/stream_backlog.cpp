@@ -125,7 +125,7 @@ size_t StreamBacklog::cut(const Cursor* client) {
   appended_since_cut_ = 0;
   size_t drops = 0;
   uint64_t dropped_bytes = 0;
-  while (size_ + scene_.waiting() > threshold_ && !records_.empty() && drops < kMaxDropsPerCut &&
+  while (size_ > threshold_ && !records_.empty() && drops < kMaxDropsPerCut &&
          (drops == 0 || dropped_bytes < byte_budget)) {
     // The client has been sent the oldest record once it stands behind it.
     if (client != nullptr && !(client->in_records && client->index > first_sequence_)) break;

@@ -19,13 +19,11 @@
 // cut it is still a readable stream that describes every track, shows each
 // track's latest sample and names no payload it does not hold.
 //
-// cut() bounds the memory. While the backlog holds more than its threshold
-// (the records kept, with the payloads the scene state holds for samples
-// among them: a sample and its payload count together), it drops the oldest
-// record kept, provided the connected client (if any) has been sent all of
-// it; a descriptors record is set aside instead of dropped, so that every
-// track description stays, and the scene state takes what it keeps of every
-// other record dropped. Dropping a record frees its buffer
+// cut() bounds the memory. While the backlog holds more than its threshold, it
+// drops the oldest record kept, provided the connected client (if any) has
+// been sent all of it; a descriptors record is set aside instead of dropped,
+// so that every track description stays, and the scene state takes what it
+// keeps of every other record dropped. Dropping a record frees its buffer
 // and moves no byte of what stays. One cut drops at most kMaxDropsPerCut
 // records, and no more bytes than were appended since the previous cut plus
 // kCatchUpBytesPerCut (but always one record, to make progress), so no call

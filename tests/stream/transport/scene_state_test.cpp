@@ -234,7 +234,7 @@ TEST(SceneStateTest, EverySampleKeepsItsOwnPayloadAcrossEveryCutAndBound) {
   const Case cases[] = {{"the default bound", SceneState::kDefaultBound, true},
                         {"a bound that fits two tracks' states", 320, false},
                         {"a bound that fits one track's state", 200, false},
-                        {"a bound of one byte", 1, false}};
+                        {"a bound that fits the waiting payloads only", 100, false}};
   for (const Case& c : cases) {
     bool waited = false;
     for (size_t kept_from = 2; kept_from < records; ++kept_from) {
@@ -287,6 +287,27 @@ TEST(SceneStateTest, BoundDropsTheOldestStatesWithOneWarnLine) {
   EXPECT_FALSE(fresh.absorb(garbage));
   EXPECT_EQ(fresh.tracks(), 0u);
   EXPECT_TRUE(fresh.pieces().empty());
+}
+
+// Payloads whose samples never come wait, but not past the bound: they go
+// last, once no sample's state is left to drop, with the same Warn line.
+TEST(SceneStateTest, PayloadsWithoutSamplesStayWithinTheBound) {
+  RecordingBuilder builder;
+  builder.descriptors({testing::description("gaze", "combined", 1, 24, 0, 7),
+                       testing::description("entity", "label", 2, 16, 42, 7)});
+  builder.array(kGaze, {1}, testing::elements(1, 24, 1));
+  for (int64_t t = 2; t < 40; ++t) {
+    builder.payload(kLabel, t, 0, std::vector<uint8_t>(100, static_cast<uint8_t>(t)), false);
+  }
+  testing::LogLines log(LogLevel_Warn);
+  SceneState scene(1000);
+  for (const testing::BuiltRecord& record : builder.records()) {
+    scene.absorb(std::span(builder.bytes()).subspan(record.start, record.end - record.start));
+    EXPECT_LE(scene.size(), 1000u);
+  }
+  EXPECT_EQ(scene.waiting(), scene.size()) << "the gaze's sample went first";
+  EXPECT_EQ(scene.evicted(), 1u);
+  EXPECT_EQ(log.messages_at(LogLevel_Warn).size(), 1u);
 }
 
 }  // namespace
