@@ -10,6 +10,7 @@
 #include "core/record_test_util.hpp"
 #include "core/support/session.hpp"
 #include "core/support/shown_scene.hpp"
+#include "core/support/sink_log.hpp"
 #include "core/world_recorder.hpp"
 #include "stream/support/loopback.hpp"
 #include "stream/transport/stream_server.hpp"
@@ -136,11 +137,8 @@ void record_frame(WorldRecorder& r, int64_t f, Ties ties = Ties::None) {
 
 // Checks the stream a client connecting now receives against a file of
 // frames 0 to `last`.
-void expect_late_client_sees_the_scene(const std::vector<uint8_t>& late, int64_t last,
-                                       Ties ties) {
-  const std::vector<uint8_t> file = testing::record_session([&](WorldRecorder& r) {
-    for (int64_t f = 0; f <= last; ++f) record_frame(r, f, ties);
-  });
+void expect_same_newest_moment(const std::vector<uint8_t>& late, const std::vector<uint8_t>& file,
+                               int64_t last) {
   std::unique_ptr<ReaderCore> from_file = reader_of(file);
   std::unique_ptr<ReaderCore> from_stream = reader_of(late);
   const int64_t now = last * kFrameStep;
@@ -166,6 +164,14 @@ void expect_late_client_sees_the_scene(const std::vector<uint8_t>& late, int64_t
     EXPECT_FALSE(frames.empty()) << "frame " << f;
     EXPECT_EQ(frames, video_at(*from_file, f * kFrameStep)) << "frame " << f;
   }
+}
+
+void expect_late_client_sees_the_scene(const std::vector<uint8_t>& late, int64_t last,
+                                       Ties ties) {
+  const std::vector<uint8_t> file = testing::record_session([&](WorldRecorder& r) {
+    for (int64_t f = 0; f <= last; ++f) record_frame(r, f, ties);
+  });
+  expect_same_newest_moment(late, file, last);
 }
 
 // Checkpoints after one cut and after many, with a client over loopback
@@ -212,6 +218,61 @@ TEST(LateClientTest, SeesTheNewestMomentAsAFileShowsIt) {
 // later label and image, the frames of both ids), as a file does.
 TEST(LateClientTest, SamplesAtEqualTimesKeepTheirOwnPayloadsAcrossCuts) {
   expect_every_checkpoint_shows_the_scene(Ties::Twice);
+}
+
+// A viewer that stops reading is disconnected once it is far behind, what it
+// received up to then reads, and the viewer that connects next (a
+// reconnection) receives a late client's stream that shows the newest moment
+// as a file of the same calls does.
+TEST(LateClientTest, AClientLeftBehindAndTheNextOneGetUsableStreams) {
+  // Records of several key frame periods.
+  constexpr uint64_t kThreshold = 1024 * 1024;
+  auto server = StreamServer::create(platform::SocketAddress::ipv4_loopback(0), kThreshold);
+  ASSERT_TRUE(server.ok());
+  StreamServer* stream = server->get();
+  auto recorder = WorldRecorder::create(std::move(server).value(), WriterProfile::realtime());
+  testing::SinkLog log;
+  auto file = WorldRecorder::create(testing::logged_sink(log), WriterProfile::realtime());
+  ASSERT_TRUE(recorder.ok() && file.ok());
+  ImageDescriptor image = zeroed<ImageDescriptor>();
+  image.format = ImageFormat_RawMonochromeU8;
+  image.dimensions = {256, 256};
+  int64_t f = 0;
+  // A frame of calls with a large image, into both recorders.
+  auto frame = [&] {
+    for (WorldRecorder* r : {recorder->get(), file->get()}) {
+      record_frame(*r, f, Ties::Twice);
+      const std::vector<uint8_t> pixels(64 * 1024, static_cast<uint8_t>(f));
+      EXPECT_TRUE(r->image(UserAtTime{kUser, f * kFrameStep}, image, pixels).ok());
+      EXPECT_TRUE(r->handle_io().ok());
+    }
+    ++f;
+  };
+  {
+    testing::RawReader stalled(stream->address(), 4096);
+    ASSERT_TRUE(testing::eventually([&] {
+      frame();
+      return stream->has_client();
+    }));
+    while (stream->clients_left_behind() == 0) {
+      ASSERT_LT(f, 2000) << "the stalled client is never disconnected";
+      frame();
+    }
+    EXPECT_FALSE(stream->has_client());
+    while (stalled.poll()) {
+    }
+    const Shown received = shown_at(*reader_of(stalled.bytes()), INT64_MAX);
+    EXPECT_TRUE(received.errors.empty()) << received.errors[0];
+  }
+  frame();
+  testing::RawReader next(stream->address());
+  ASSERT_TRUE(testing::eventually([&] {
+    EXPECT_TRUE((*recorder)->handle_io().ok());
+    next.poll();
+    return stream->has_client() && stream->unsent() == 0 && next.bytes().size() == stream->sent();
+  }));
+  EXPECT_GT(stream->backlog().cuts(), 0u);
+  expect_same_newest_moment(next.bytes(), log.bytes, f - 1);
 }
 
 }  // namespace
