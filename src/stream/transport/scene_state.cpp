@@ -130,12 +130,13 @@ void SceneState::take_payload(std::span<const uint8_t> record) {
   const PayloadHeader header = PayloadHeader::decode(record.data() + RecordHeader::kSize);
   TrackState& state = state_of(handle_to_u64(header.handle));
   touch(state);
-  auto count = std::find_if(state.counts.begin(), state.counts.end(), [&](const PayloadCount& c) {
+  // Times ascend, so the key is found near the end.
+  auto count = std::find_if(state.counts.rbegin(), state.counts.rend(), [&](const PayloadCount& c) {
     return c.time == header.time && c.index == header.index;
   });
-  if (count == state.counts.end()) {
+  if (count == state.counts.rend()) {
     state.counts.push_back(PayloadCount{header.time, header.index, 0});
-    count = std::prev(state.counts.end());
+    count = state.counts.rbegin();
   }
   HeldPayload& held = state.payloads.emplace_back(
       HeldPayload{{record.begin(), record.end()}, header.time, header.index, count->count++});
@@ -274,11 +275,17 @@ void SceneState::keep_within_bound() {
   while (size() > bound_ && !order_.empty()) {
     TrackState& oldest = order_.front();
     if (!oldest.payloads.empty()) {
-      const uint64_t bytes = oldest.payloads.front().record.size();
-      oldest.payloads.erase(oldest.payloads.begin());
-      oldest.waiting -= bytes;
-      waiting_ -= bytes;
+      oldest.waiting -= oldest.payloads.front().record.size();
+      waiting_ -= oldest.payloads.front().record.size();
+      oldest.payloads.pop_front();
       changed_ = true;
+      // The times before the oldest payload left hold none any more (a
+      // track's times ascend): their counts go, so that they stay as few as
+      // the payloads held.
+      const int64_t first = oldest.payloads.empty() ? 0 : oldest.payloads.front().time;
+      auto past = oldest.counts.begin();
+      while (past != oldest.counts.end() && !oldest.payloads.empty() && past->time < first) ++past;
+      oldest.counts.erase(oldest.counts.begin(), past);
     }
     partly = !oldest.payloads.empty();
     if (!partly) {

@@ -40,6 +40,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <span>
 #include <unordered_map>
@@ -95,7 +96,7 @@ class SceneState {
   struct TrackState {
     uint64_t handle = 0;
     Order::iterator self;               // where it stands in the order
-    std::vector<HeldPayload> payloads;  // in stream order
+    std::deque<HeldPayload> payloads;  // in stream order
     // At the latest sample's time or later (the only ones still counted).
     std::vector<PayloadCount> counts;
     std::vector<uint8_t> element;  // of the latest sample, while kept
