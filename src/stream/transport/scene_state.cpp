@@ -229,12 +229,23 @@ void SceneState::take_sample(TrackState& state, int64_t time, uint32_t count,
   state.record_stale = true;
   // The payloads of the samples this one replaces go with them: those of
   // earlier times, and at its time those before its own.
-  std::erase_if(state.payloads, [&](const HeldPayload& payload) {
-    return payload.time < time ||
-           (payload.time == time && payload.occurrence + 1 < state.samples_at_time);
-  });
-  std::erase_if(state.counts, [&](const PayloadCount& c) { return c.time < time; });
-  recount(state);
+  // (Most tracks have none: they cost nothing then.)
+  if (!state.payloads.empty()) {
+    std::erase_if(state.payloads, [&](const HeldPayload& payload) {
+      return payload.time < time ||
+             (payload.time == time && payload.occurrence + 1 < state.samples_at_time);
+    });
+  }
+  if (!state.counts.empty()) {
+    std::erase_if(state.counts, [&](const PayloadCount& c) { return c.time < time; });
+  }
+  if (state.payloads.empty() && state.waiting == 0) {
+    size_ -= state.bytes;
+    state.bytes = sample_record_bound(element.size());
+    size_ += state.bytes;
+  } else {
+    recount(state);
+  }
 }
 
 void SceneState::evict(TrackState& state) {

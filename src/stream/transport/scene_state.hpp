@@ -95,7 +95,10 @@ class SceneState {
   using Order = std::list<TrackState>;
   struct TrackState {
     uint64_t handle = 0;
-    Order::iterator self;               // where it stands in the order
+    uint64_t seen_block = 0;   // the block whose latest samples were last looked for
+    int64_t block_time = 0;    // of the track's latest sample in that block
+    uint32_t block_count = 0;  // its samples at that time in that block
+    Order::iterator self;      // where it stands in the order
     std::deque<HeldPayload> payloads;  // in stream order
     // At the latest sample's time or later (the only ones still counted).
     std::vector<PayloadCount> counts;
@@ -106,9 +109,6 @@ class SceneState {
     bool has_sample = false;
     uint64_t bytes = 0;    // the sample's record at most and its own payloads
     uint64_t waiting = 0;  // the other payloads
-    uint64_t seen_block = 0;  // the block whose latest samples were last looked for
-    int64_t block_time = 0;   // of the track's latest sample in that block
-    uint32_t block_count = 0;  // its samples at that time in that block
     // The sample's array record, made when a late client needs it.
     mutable std::vector<uint8_t> record;
     mutable bool record_stale = false;
