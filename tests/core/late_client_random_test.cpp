@@ -1,9 +1,11 @@
-// A socket recorder under random sessions: small thresholds, payloads of
-// every kind, a video track, and clients over loopback that join, stall,
-// leave and reconnect at random. Every stream a client receives reads, and
-// shows at its newest moment what a file of the same calls shows; the
-// streams a late client would receive at random moments are checked alike.
-// Seeded, so that a failure repeats.
+// A socket recorder under random sessions: small thresholds, small scene
+// state bounds, payloads of every kind (some stored twice at one time), a
+// video track, and clients over loopback that join, stall, leave and
+// reconnect at random. Every stream a client receives reads, its samples
+// find their payloads, and while the scene state dropped nothing it shows at
+// its newest moment what a file of the same calls shows; the streams a late
+// client would receive at random moments are checked alike. Seeded, so that
+// a failure repeats.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -47,11 +49,16 @@ class RandomSession {
                              std::vector<uint8_t>{'I', 'N', 'I', 'T'});
       });
     }
+    // Labels, images and meshes come now and then twice at one time (the
+    // later one answers), each with its own payload.
+    const auto twice = [&] { return chance(0.4) ? 2 : 1; };
     if (chance(0.15)) {
       const uint64_t entity = 101 + pick(4);
-      std::vector<uint8_t> label(1 + pick(20), static_cast<uint8_t>('a' + pick(26)));
-      label.push_back(0);
-      calls.push_back([=](WorldRecorder& r) { return r.entity_label(at, entity, label); });
+      for (int n = twice(); n > 0; --n) {
+        std::vector<uint8_t> label(1 + pick(20), static_cast<uint8_t>('a' + pick(26)));
+        label.push_back(0);
+        calls.push_back([=](WorldRecorder& r) { return r.entity_label(at, entity, label); });
+      }
     }
     if (chance(0.05) || f == 0) {
       ColliderShape shape = zeroed<ColliderShape>();
@@ -75,14 +82,19 @@ class RandomSession {
       ImageDescriptor image = zeroed<ImageDescriptor>();
       image.format = ImageFormat_RawMonochromeU8;
       image.dimensions = {16, 16};
-      const std::vector<uint8_t> pixels(1 + pick(3000), static_cast<uint8_t>(f));
-      calls.push_back([=](WorldRecorder& r) { return r.image(at, image, pixels); });
+      for (int n = twice(); n > 0; --n) {
+        const std::vector<uint8_t> pixels(1 + pick(3000), static_cast<uint8_t>(f + n));
+        calls.push_back([=](WorldRecorder& r) { return r.image(at, image, pixels); });
+      }
     }
     if (chance(0.05)) {
-      const std::vector<Vector3f32> vertices(1 + pick(20), Vector3f32{1, 2, 3});
-      const std::vector<int32_t> indices(3, 0);
       const uint64_t mesh = 5 + pick(2);
-      calls.push_back([=](WorldRecorder& r) { return r.mesh_data(at, mesh, vertices, indices); });
+      for (int n = twice(); n > 0; --n) {
+        const std::vector<Vector3f32> vertices(1 + pick(20), Vector3f32{1, 2, 3});
+        const std::vector<int32_t> indices(3 * n, 0);
+        calls.push_back(
+            [=](WorldRecorder& r) { return r.mesh_data(at, mesh, vertices, indices); });
+      }
     }
     Matrix4f32 camera = zeroed<Matrix4f32>();
     camera.m[0] = camera.m[5] = camera.m[10] = camera.m[15] = 1.0f;
@@ -91,17 +103,21 @@ class RandomSession {
     calls.push_back([=](WorldRecorder& r) { return r.record(at, CameraPose{camera}); });
     calls.push_back([=](WorldRecorder& r) { return r.record(at, BinocularGaze{ray, ray}); });
     calls.push_back([=](WorldRecorder& r) { return r.record(at, FrameNumber{frame_number}); });
-    const auto id = static_cast<uint32_t>(f + 1);
+    // A key frame stands alone at its time (a frame names the one it
+    // depends on by its time); other times may have two frames.
     const bool key = f == 0 || chance(0.15);
-    if (key) key_frame_ = id;
-    const uint32_t depends = key_frame_;
-    const std::vector<uint8_t> packet(1 + pick(300), static_cast<uint8_t>(f));
-    calls.push_back([=](WorldRecorder& r) {
-      return r.video_frame(kUser,
-                           key ? testing::video_frame(FrameType_KeyFrame, id, t)
-                               : testing::video_frame(FrameType_DependsOnPrior, id, t, depends),
-                           packet);
-    });
+    for (int n = key ? 1 : twice(); n > 0; --n) {
+      const uint32_t id = ++frame_id_;
+      if (key) key_frame_ = id;
+      const uint32_t depends = key_frame_;
+      const std::vector<uint8_t> packet(1 + pick(300), static_cast<uint8_t>(id));
+      calls.push_back([=](WorldRecorder& r) {
+        return r.video_frame(kUser,
+                             key ? testing::video_frame(FrameType_KeyFrame, id, t)
+                                 : testing::video_frame(FrameType_DependsOnPrior, id, t, depends),
+                             packet);
+      });
+    }
     for (const auto& call : calls) {
       EXPECT_TRUE(call(stream).ok());
       EXPECT_TRUE(call(file).ok());
@@ -114,20 +130,25 @@ class RandomSession {
  private:
   std::mt19937 random_;
   int64_t frame_ = 0;
+  uint32_t frame_id_ = 0;
   uint32_t key_frame_ = 1;
 };
 
 struct Tally {
   size_t streams = 0;
   size_t compared = 0;  // whole streams compared with the file
+  size_t evicted = 0;   // streams taken after the scene state dropped some
+  size_t waiting = 0;   // streams whose state held payloads of samples kept
 };
 
-// Checks a stream a client received: it reads, its queries report nothing,
-// and the video reads from its first key frame on. A whole stream (one that
-// holds everything written when it was taken) also shows at its newest moment
-// what the file shows.
+// Checks a stream a client received: it reads, its queries report nothing
+// (every sample finds a payload of its length), and the video reads from its
+// first key frame on (unless the scene state dropped the Init packet). While
+// the scene state had dropped nothing (`state_whole`), a whole stream (one
+// that holds everything written when it was taken) also shows at its newest
+// moment what the file shows, so each sample read its own payload.
 void check_stream(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& file, bool whole,
-                  Tally& tally) {
+                  bool state_whole, Tally& tally) {
   ++tally.streams;
   std::unique_ptr<ReaderCore> stream = reader_of(bytes);
   const Shown newest = shown_at(*stream, INT64_MAX);
@@ -137,14 +158,15 @@ void check_stream(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>&
   const Shown seen = shown_at(*stream, last * kFrameStep);
   ASSERT_TRUE(seen.errors.empty()) << seen.errors[0];
   int64_t first_key = -1;
-  for (int64_t f = std::max<int64_t>(0, last - 30); f <= last; ++f) {
+  for (int64_t f = std::max<int64_t>(0, last - 30); (state_whole || !newest.init_packet.empty()) && f <= last;
+       ++f) {
     const auto frames = video_at(*stream, f * kFrameStep);
     if (first_key < 0 && testing::key_frame_at(*stream, f * kFrameStep)) first_key = f;
     if (first_key >= 0) {
       ASSERT_FALSE(frames.empty()) << "video frame " << f;
     }
   }
-  if (!whole) return;
+  if (!whole || !state_whole) return;
   ++tally.compared;
   std::unique_ptr<ReaderCore> from_file = reader_of(file);
   const Shown expected = shown_at(*from_file, last * kFrameStep);
@@ -165,18 +187,29 @@ void run_session(uint32_t seed, Tally& tally) {
   SCOPED_TRACE(::testing::Message() << "seed " << seed);
   RandomSession session(seed);
   const uint64_t threshold = 1024 + session.pick(12 * 1024);
-  auto server = StreamServer::create(platform::SocketAddress::ipv4_loopback(0), threshold);
+  // A bound that drops states (above the most one frame's payloads take, so
+  // that the payloads waiting for their samples stay), or the default.
+  const uint64_t scene_bound =
+      session.chance(0.5) ? 7 * 1024 + session.pick(4 * 1024) : SceneState::kDefaultBound;
+  auto server = StreamServer::create(platform::SocketAddress::ipv4_loopback(0), threshold, {},
+                                     scene_bound);
   ASSERT_TRUE(server.ok());
   StreamServer* streamed = server->get();
   auto stream = WorldRecorder::create(std::move(server).value(), WriterProfile::realtime());
   testing::SinkLog log;
   auto file = WorldRecorder::create(testing::logged_sink(log), WriterProfile::realtime());
   ASSERT_TRUE(stream.ok() && file.ok());
+  auto check = [&](const std::vector<uint8_t>& bytes, bool whole) {
+    const SceneState& scene = streamed->backlog().scene();
+    if (scene.evicted() > 0) ++tally.evicted;
+    if (scene.waiting() > 0) ++tally.waiting;
+    check_stream(bytes, log.bytes, whole, scene.evicted() == 0, tally);
+  };
   std::unique_ptr<testing::RawReader> client;
   auto finish_client = [&] {
     if (!client) return;
     client->poll();
-    check_stream(client->bytes(), log.bytes, false, tally);
+    check(client->bytes(), false);
     client.reset();
   };
   for (int frame = 0; frame < 120; ++frame) {
@@ -187,7 +220,7 @@ void run_session(uint32_t seed, Tally& tally) {
     }
     if (session.chance(0.25)) {
       // What a client connecting now would receive.
-      check_stream(streamed->backlog().stream_for_new_client(), log.bytes, true, tally);
+      check(streamed->backlog().stream_for_new_client(), true);
     }
     if (session.chance(0.12)) {
       // A client joins (replacing the current one) or reconnects.
@@ -216,7 +249,7 @@ void run_session(uint32_t seed, Tally& tally) {
                (streamed->unsent() == 0 && client->bytes().size() == streamed->sent() &&
                 streamed->backlog().in_progress() == 0);
       }));
-      if (streamed->has_client()) check_stream(client->bytes(), log.bytes, true, tally);
+      if (streamed->has_client()) check(client->bytes(), true);
     }
     if (::testing::Test::HasFatalFailure()) return;
   }
@@ -232,8 +265,12 @@ TEST(LateClientRandomTest, EveryStreamAClientReceivesIsUsable) {
   }
   EXPECT_GT(tally.streams, 1000u);
   EXPECT_GT(tally.compared, 500u);
+  EXPECT_GT(tally.evicted, 200u);
+  EXPECT_GT(tally.waiting, 10u);
   RecordProperty("streams", static_cast<int>(tally.streams));
   RecordProperty("compared", static_cast<int>(tally.compared));
+  RecordProperty("evicted", static_cast<int>(tally.evicted));
+  RecordProperty("waiting", static_cast<int>(tally.waiting));
 }
 
 }  // namespace

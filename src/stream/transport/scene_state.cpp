@@ -18,11 +18,6 @@ namespace {
 // holds no large buffer between cuts.
 constexpr size_t kScratchKept = size_t{1} << 20;
 
-// The time of a whole payload record.
-int64_t payload_time(const std::vector<uint8_t>& record) {
-  return load_le<int64_t>(record.data() + RecordHeader::kSize + 9);
-}
-
 // Decompresses `stored` into `out`, which then holds exactly `expected`
 // bytes; false when the stored bytes do not hold that.
 bool decompress_exactly(std::span<const uint8_t> stored, uint64_t expected,
@@ -113,28 +108,62 @@ void SceneState::touch(TrackState& state) {
   order_.splice(order_.end(), order_, state.self);
 }
 
+bool SceneState::owned(const TrackState& state, const HeldPayload& payload) {
+  return state.has_sample && payload.time == state.sample_time &&
+         payload.occurrence + 1 == state.samples_at_time;
+}
+
+void SceneState::recount(TrackState& state) {
+  size_ -= state.bytes;
+  waiting_ -= state.waiting;
+  state.bytes = state.has_sample ? sample_record_bound(state.element.size()) : 0;
+  state.waiting = 0;
+  for (const HeldPayload& payload : state.payloads) {
+    (owned(state, payload) ? state.bytes : state.waiting) += payload.record.size();
+  }
+  size_ += state.bytes;
+  waiting_ += state.waiting;
+}
+
 void SceneState::take_payload(std::span<const uint8_t> record) {
   if (record.size() < RecordHeader::kSize + PayloadHeader::kSize) return;
   const PayloadHeader header = PayloadHeader::decode(record.data() + RecordHeader::kSize);
   TrackState& state = state_of(handle_to_u64(header.handle));
   touch(state);
-  state.payloads.emplace_back(record.begin(), record.end());
-  state.bytes += record.size();
-  size_ += record.size();
+  // Times ascend, so the key is found near the end.
+  auto count = std::find_if(state.counts.rbegin(), state.counts.rend(), [&](const PayloadCount& c) {
+    return c.time == header.time && c.index == header.index;
+  });
+  if (count == state.counts.rend()) {
+    state.counts.push_back(PayloadCount{header.time, header.index, 0});
+    count = state.counts.rbegin();
+  }
+  HeldPayload& held = state.payloads.emplace_back(
+      HeldPayload{{record.begin(), record.end()}, header.time, header.index, count->count++});
+  const bool own = owned(state, held);
+  (own ? state.bytes : state.waiting) += record.size();
+  (own ? size_ : waiting_) += record.size();
 }
 
 void SceneState::take_array(std::span<const uint8_t> body) {
   if (body.size() < ArrayHeader::kSize) return;
   const ArrayHeader header = ArrayHeader::decode(body.data());
   const size_t size_of = header.handle.size_of;
+  const uint64_t count = header.count;
   const uint64_t times_end = uint64_t{ArrayHeader::kSize} + header.compressed_times_length;
-  if (header.count == 0 || size_of == 0 ||
-      times_end + header.compressed_data_length > body.size()) {
+  if (count == 0 || size_of == 0 || times_end + header.compressed_data_length > body.size()) {
     return;
   }
-  const std::span<const uint8_t> stored = body.subspan(times_end, header.compressed_data_length);
-  if (!decompress_exactly(stored, uint64_t{header.count} * size_of, data_)) return;
-  take_sample(state_of(handle_to_u64(header.handle)), header.last_time,
+  if (!decompress_exactly(body.subspan(ArrayHeader::kSize, header.compressed_times_length),
+                          count * 8, times_) ||
+      !decompress_exactly(body.subspan(times_end, header.compressed_data_length),
+                          count * size_of, data_)) {
+    return;
+  }
+  const int64_t last = load_le<int64_t>(times_.data() + 8 * (count - 1));
+  uint32_t at_last = 0;
+  for (uint64_t i = count; i-- > 0 && load_le<int64_t>(times_.data() + 8 * i) == last;) ++at_last;
+  take_sample(state_of(handle_to_u64(header.handle)), last, at_last,
               std::span<const uint8_t>(data_).last(size_of));
 }
 
@@ -161,51 +190,121 @@ void SceneState::take_block(std::span<const uint8_t> body) {
     offsets_[i] = offset;
     offset += size_of;
   }
-  // Each track's last sample, found from the back, then taken in block order.
+  // Each track's last sample, and how many of its samples share its time,
+  // found from the back, then taken in block order.
   ++blocks_;
   latest_.clear();
   for (uint64_t i = count; i-- > 0;) {
     TrackState& state = state_of(load_le<uint64_t>(keys_.data() + 8 * i));
-    if (state.seen_block == blocks_) continue;
+    const int64_t time = load_le<int64_t>(times_.data() + 8 * i);
+    if (state.seen_block == blocks_) {
+      if (time == state.block_time) ++state.block_count;
+      continue;
+    }
     state.seen_block = blocks_;
+    state.block_time = time;
+    state.block_count = 1;
     latest_.push_back(i);
   }
   for (auto at = latest_.rbegin(); at != latest_.rend(); ++at) {
     const uint64_t i = *at;
     const uint64_t key = load_le<uint64_t>(keys_.data() + 8 * i);
-    take_sample(*tracks_.at(key), load_le<int64_t>(times_.data() + 8 * i),
+    TrackState& state = *tracks_.at(key);
+    take_sample(state, state.block_time, state.block_count,
                 std::span<const uint8_t>(data_).subspan(offsets_[i], handle_from_u64(key).size_of));
   }
 }
 
-void SceneState::take_sample(TrackState& state, int64_t time, std::span<const uint8_t> element) {
+void SceneState::take_sample(TrackState& state, int64_t time, uint32_t count,
+                             std::span<const uint8_t> element) {
   touch(state);
-  size_ -= state.bytes;
-  // Payloads of earlier times belonged to the samples this one replaces.
-  const auto kept = std::stable_partition(
-      state.payloads.begin(), state.payloads.end(),
-      [&](const std::vector<uint8_t>& payload) { return payload_time(payload) >= time; });
-  state.payloads.erase(kept, state.payloads.end());
+  if (state.samples_at_time > 0 && time == state.sample_time) {
+    state.samples_at_time += count;
+  } else {
+    state.sample_time = time;
+    state.samples_at_time = count;
+  }
   state.element.assign(element.begin(), element.end());
-  state.sample_time = time;
   state.has_sample = true;
   state.record_stale = true;
-  state.bytes = sample_record_bound(element.size());
-  for (const std::vector<uint8_t>& payload : state.payloads) state.bytes += payload.size();
-  size_ += state.bytes;
+  // The payloads of the samples this one replaces go with them: those of
+  // earlier times, and at its time those before its own.
+  // (Most tracks have none: they cost nothing then.)
+  if (!state.payloads.empty()) {
+    std::erase_if(state.payloads, [&](const HeldPayload& payload) {
+      return payload.time < time ||
+             (payload.time == time && payload.occurrence + 1 < state.samples_at_time);
+    });
+  }
+  if (!state.counts.empty()) {
+    std::erase_if(state.counts, [&](const PayloadCount& c) { return c.time < time; });
+  }
+  if (state.payloads.empty() && state.waiting == 0) {
+    size_ -= state.bytes;
+    state.bytes = sample_record_bound(element.size());
+    size_ += state.bytes;
+  } else {
+    recount(state);
+  }
+}
+
+void SceneState::evict(TrackState& state) {
+  ++evicted_;
+  changed_ = true;
+  size_ -= state.bytes;
+  state.bytes = 0;
+  std::erase_if(state.payloads, [&](const HeldPayload& payload) { return owned(state, payload); });
+  state.has_sample = false;
+  state.element = {};
+  state.record = {};
+  if (!state.payloads.empty()) return;  // they wait for samples still kept
+  // Nothing is held: the track's later payloads and samples count afresh, as
+  // the records kept hold all of them.
+  drop(state);
+}
+
+void SceneState::drop(TrackState& state) {
+  size_ -= state.bytes;
+  waiting_ -= state.waiting;
+  if (state.has_sample) ++evicted_;
+  changed_ = true;
+  tracks_.erase(state.handle);
+  order_.erase(state.self);
 }
 
 void SceneState::keep_within_bound() {
   uint64_t dropped = 0;
-  while (size_ > bound_ && !order_.empty()) {
-    const TrackState& oldest = order_.front();
-    size_ -= oldest.bytes;
-    tracks_.erase(oldest.handle);
-    order_.pop_front();
+  for (auto at = order_.begin(); size() > bound_ && at != order_.end();) {
+    TrackState& state = *at++;  // before evict() may remove it
+    if (!state.has_sample) continue;  // waiting payloads only
+    evict(state);
     ++dropped;
-    changed_ = true;
   }
-  evicted_ += dropped;
+  // Waiting payloads go last, and only when they alone pass the bound:
+  // the oldest track's oldest first.
+  bool partly = false;  // the oldest track lost some of its payloads
+  while (size() > bound_ && !order_.empty()) {
+    TrackState& oldest = order_.front();
+    if (!oldest.payloads.empty()) {
+      oldest.waiting -= oldest.payloads.front().record.size();
+      waiting_ -= oldest.payloads.front().record.size();
+      oldest.payloads.pop_front();
+      changed_ = true;
+      // The times before the oldest payload left hold none any more (a
+      // track's times ascend): their counts go, so that they stay as few as
+      // the payloads held.
+      const int64_t first = oldest.payloads.empty() ? 0 : oldest.payloads.front().time;
+      auto past = oldest.counts.begin();
+      while (past != oldest.counts.end() && !oldest.payloads.empty() && past->time < first) ++past;
+      oldest.counts.erase(oldest.counts.begin(), past);
+    }
+    partly = !oldest.payloads.empty();
+    if (!partly) {
+      drop(oldest);
+      ++dropped;
+    }
+  }
+  if (partly) ++dropped;
   if (dropped > 0 && !evicting_) {
     evicting_ = true;
     TAMSIL_LOG(LogLevel_Warn,
@@ -213,7 +312,7 @@ void SceneState::keep_within_bound() {
                "passed its bound of ",
                bound_, " bytes: the state of the tracks that changed longest ago is dropped (",
                dropped, " tracks now), so such a client may miss it");
-  } else if (evicting_ && size_ <= bound_ / 4 * 3) {
+  } else if (evicting_ && size() <= bound_ / 4 * 3) {
     evicting_ = false;  // fits well again: the next run of evictions is logged
   }
 }
@@ -222,7 +321,7 @@ const std::vector<std::span<const uint8_t>>& SceneState::pieces() const {
   if (!pieces_stale_) return pieces_;
   pieces_.clear();
   for (const TrackState& state : order_) {
-    for (const std::vector<uint8_t>& payload : state.payloads) pieces_.emplace_back(payload);
+    for (const HeldPayload& payload : state.payloads) pieces_.emplace_back(payload.record);
     if (!state.has_sample) continue;
     if (state.record_stale) {
       state.record =

@@ -13,7 +13,8 @@
 // What a client connecting now receives, in this order: the stream header,
 // the descriptors records that cuts set aside (in their order), the scene
 // state (SceneState: the latest sample of every track that the dropped
-// records held, with its payloads), then the records kept, oldest first.
+// records held, with its payloads, and the payloads dropped ahead of samples
+// still kept), then the records kept, oldest first.
 // Before the first cut that is the whole stream from its first byte; after a
 // cut it is still a readable stream that describes every track, shows each
 // track's latest sample and names no payload it does not hold.

@@ -48,11 +48,11 @@ platform::OsStatus send_to(platform::Socket& client, const uint8_t* data, size_t
 }  // namespace
 
 StreamServer::StreamServer(platform::Socket listener, platform::SocketAddress address,
-                           uint64_t threshold, Hooks hooks)
+                           uint64_t threshold, Hooks hooks, uint64_t scene_bound)
     : listener_(std::move(listener)),
       address_(address),
       hooks_(std::move(hooks)),
-      backlog_(threshold) {
+      backlog_(threshold, scene_bound) {
   if (!hooks_.clock) hooks_.clock = &steady_now;
   if (!hooks_.accept) hooks_.accept = &accept_from;
   if (!hooks_.send) hooks_.send = &send_to;
@@ -61,7 +61,8 @@ StreamServer::StreamServer(platform::Socket listener, platform::SocketAddress ad
 StreamServer::~StreamServer() = default;
 
 Result<std::unique_ptr<StreamServer>> StreamServer::create(const platform::SocketAddress& address,
-                                                           uint64_t threshold, Hooks hooks) {
+                                                           uint64_t threshold, Hooks hooks,
+                                                           uint64_t scene_bound) {
   platform::Socket listener;
   if (platform::OsStatus listening = platform::Socket::listen(address, kListenBacklog, &listener);
       !listening.ok()) {
@@ -77,7 +78,7 @@ Result<std::unique_ptr<StreamServer>> StreamServer::create(const platform::Socke
                "and take the stream over");
   }
   return std::unique_ptr<StreamServer>(
-      new StreamServer(std::move(listener), bound, threshold, std::move(hooks)));
+      new StreamServer(std::move(listener), bound, threshold, std::move(hooks), scene_bound));
 }
 
 Status StreamServer::close() {

@@ -94,9 +94,10 @@ class StreamServer final : public ByteSink {
 
   // Listens on `address` (SO_REUSEADDR, backlog 1024). The OS error when the
   // listener cannot be made, for instance EADDRINUSE for a port in use.
-  static Result<std::unique_ptr<StreamServer>> create(const platform::SocketAddress& address,
-                                                      uint64_t threshold = kDefaultThreshold,
-                                                      Hooks hooks = {});
+  // `scene_bound` bounds the backlog's scene state (SceneState).
+  static Result<std::unique_ptr<StreamServer>> create(
+      const platform::SocketAddress& address, uint64_t threshold = kDefaultThreshold,
+      Hooks hooks = {}, uint64_t scene_bound = SceneState::kDefaultBound);
 
   ~StreamServer() override;
 
@@ -129,7 +130,7 @@ class StreamServer final : public ByteSink {
 
  private:
   StreamServer(platform::Socket listener, platform::SocketAddress address, uint64_t threshold,
-               Hooks hooks);
+               Hooks hooks, uint64_t scene_bound);
 
   // One look for a client, the sends the socket takes, and a cut.
   Status step();
