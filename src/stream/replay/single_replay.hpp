@@ -134,6 +134,9 @@ class SingleReplay final : public Replay {
   // or taken from the ChunkLru or a slice); blocks a count adds up from a
   // track's list of blocks count nothing.
   uint64_t blocks_examined() const { return blocks_examined_; }
+  // How many times a query has decompressed an array record's times (a
+  // record held in the ChunkLru with its times counts nothing).
+  uint64_t chunk_times_decoded() const { return chunk_times_decoded_; }
   const ChunkLru& chunk_cache() const { return chunk_lru_; }
   // Whether a replay over a complete source has reached its end.
   bool finished() const { return finished_; }
@@ -164,8 +167,9 @@ class SingleReplay final : public Replay {
   Status read_payload_record(const RecordHeader& record, ItemHandler* handler);
   Status read_block(const RecordHeader& record, ItemHandler* handler);
 
-  // The decoded record from the ChunkLru, loaded and inserted on a miss.
-  Result<const DecodedChunk*> decoded_chunk(const ChunkEntry& entry);
+  // The decoded record from the ChunkLru, with its times and, when
+  // `with_data`, its data; what it lacks is loaded, and a miss inserted.
+  Result<const DecodedChunk*> decoded_chunk(const ChunkEntry& entry, bool with_data);
   // Which arrays of a block a query needs: its times alone, with its keys,
   // with its data, all three, or its data alone (a block of one instant).
   enum class BlockArrays { Times, Keys, Data, All, DataAlone };
@@ -226,6 +230,7 @@ class SingleReplay final : public Replay {
   ReadScratch query_scratch_;
   uint64_t blocks_decoded_ = 0;
   uint64_t blocks_examined_ = 0;
+  uint64_t chunk_times_decoded_ = 0;
   ChunkLru chunk_lru_{kChunkLruCapacity, kChunkLruBytes};
 };
 
