@@ -65,6 +65,7 @@
 #include "stream/byte_source.hpp"
 #include "stream/format/compressed_array.hpp"
 #include "stream/format/record_header.hpp"
+#include "stream/replay/block_keys.hpp"
 #include "stream/replay/chunk_lru.hpp"
 #include "stream/replay/inventory.hpp"
 #include "stream/replay/replay.hpp"
@@ -225,7 +226,8 @@ class SingleReplay final : public Replay {
   BufferPool<uint8_t> byte_pool_;
   // The arrays a reading pass decompresses each array record and block into.
   ReadScratch scratch_;
-  std::vector<BlockRun> runs_;  // of the block being read
+  // The keys and runs of the last block read.
+  BlockKeys block_keys_;
   // The arrays a query decodes a block into when it keeps only a slice.
   ReadScratch query_scratch_;
   uint64_t blocks_decoded_ = 0;
