@@ -139,6 +139,9 @@ class SingleReplay final : public Replay {
   // record held in the ChunkLru with its times counts nothing).
   uint64_t chunk_times_decoded() const { return chunk_times_decoded_; }
   const ChunkLru& chunk_cache() const { return chunk_lru_; }
+  // The keys of the last block a reading pass read, and how many blocks'
+  // keys it decompressed.
+  const BlockKeys& block_keys() const { return block_keys_; }
   // Whether a replay over a complete source has reached its end.
   bool finished() const { return finished_; }
 
