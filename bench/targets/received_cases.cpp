@@ -5,7 +5,7 @@
 // per track). Both files are opened with world_connector_from_file; the
 // block recording is compared with the file recording: reading per sample,
 // and the count and data queries of the users' own track over random 2 s
-// windows.
+// windows (the file's figure taken as at least kLeastBaseline).
 //
 // Per user and frame the session stores a frame number, the camera pose,
 // combined and binocular gaze, the eye tracker's time, the pupil sizes, eight
@@ -15,6 +15,7 @@
 // (received_query_cases.cpp).
 //
 // The session's recording is shared with those cases (received_session.hpp).
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <random>
@@ -214,8 +215,9 @@ void received_cases(const Settings& settings, Table& table) {
   if (received_total != stored_total) fail("count queries of the two recordings disagree");
   table.add(Row{"count over 2 s of a received " + session + " session",
                 "world_reader_generic_count on the received recording",
-                "the same on its file recording", Unit::Microseconds, count.library * 1e6,
-                count.baseline * 1e6, Target::max_ratio(2.0), ""});
+                "the same on its file recording, at least 5 us", Unit::Microseconds,
+                count.library * 1e6, std::max(count.baseline, kLeastBaseline) * 1e6,
+                Target::max_ratio(2.0), ""});
 
   const Windows data_windows = random_windows(settings.quick ? 200 : 1000, frames);
   received_total = 0;
@@ -226,8 +228,9 @@ void received_cases(const Settings& settings, Table& table) {
   if (received_total != stored_total) fail("data queries of the two recordings disagree");
   table.add(Row{"data over 2 s of a received " + session + " session",
                 "world_reader_generic_data on the received recording, random windows",
-                "the same on its file recording", Unit::Microseconds, data.library * 1e6,
-                data.baseline * 1e6, Target::max_ratio(2.0), ""});
+                "the same on its file recording, at least 5 us", Unit::Microseconds,
+                data.library * 1e6, std::max(data.baseline, kLeastBaseline) * 1e6,
+                Target::max_ratio(2.0), ""});
 
   // A viewer polling the last 2 s: the same window at every poll.
   Windows latest;
@@ -241,8 +244,9 @@ void received_cases(const Settings& settings, Table& table) {
   if (received_total != stored_total) fail("polled queries of the two recordings disagree");
   table.add(Row{"data over the last 2 s, polled, " + session + " session",
                 "world_reader_generic_data on the received recording, one window again and again",
-                "the same on its file recording", Unit::Microseconds, polled.library * 1e6,
-                polled.baseline * 1e6, Target::max_ratio(2.0), ""});
+                "the same on its file recording, at least 5 us", Unit::Microseconds,
+                polled.library * 1e6, std::max(polled.baseline, kLeastBaseline) * 1e6,
+                Target::max_ratio(2.0), ""});
 }
 
 }  // namespace tamsil::bench

@@ -21,7 +21,6 @@ namespace tamsil::bench {
 
 namespace {
 
-constexpr double kLeastBaseline = 5e-6;  // s
 constexpr double kRatio = 5.0;
 
 struct Range {

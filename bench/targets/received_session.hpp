@@ -14,6 +14,10 @@ namespace tamsil::bench {
 
 inline constexpr int64_t kFrame = 11'111;  // us, at 90 Hz
 inline constexpr size_t kFramesPerSecond = 90;
+// The least a file recording's query figure is taken as, in seconds, when a
+// received recording's query is compared with it: below it both answer
+// faster than a viewer can tell apart.
+inline constexpr double kLeastBaseline = 5e-6;
 
 // Records `frames` frames of the session into the file at `path`.
 void record_session(const std::string& path, WriterProfile profile, size_t frames);

@@ -120,6 +120,14 @@ Status ReaderCore::read_incremental(const ErrorReport& report) {
       if (!routed.ok()) note(std::move(routed).error());
       return ok_status();
     }
+    // Each run straight to its cache, as handle() would route its DataItem.
+    Status handle_runs(const BlockRunsItem& block, size_t& next_run) override {
+      return for_each_run(block, next_run, [&](const DataItem& run) {
+        Status routed = core_.route(run);
+        if (!routed.ok()) note(std::move(routed).error());
+        return ok_status();
+      });
+    }
     SampleRoom* room_for(TrackHandle handle) override { return core_.room_for(handle); }
     void skipped(const Error& damage) override { note(damage); }
     std::optional<Error>& first() { return first_; }

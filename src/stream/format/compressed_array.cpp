@@ -104,9 +104,6 @@ template Status read_array_into(ByteSource&, uint64_t, uint32_t, uint64_t,
                                 platform::PagedVector<uint8_t>&, platform::PagedVector<uint8_t>&);
 template Status read_array_into(ByteSource&, uint64_t, uint32_t, uint64_t,
                                 platform::PagedVector<uint8_t>&, platform::PagedVector<int64_t>&);
-template Status read_array_into(ByteSource&, uint64_t, uint32_t, uint64_t,
-                                platform::PagedVector<uint8_t>&,
-                                platform::PagedVector<TrackHandle>&);
 
 Status read_compressed_array(ByteSource& source, BufferPool<uint8_t>& pool, uint64_t offset,
                              uint32_t stored_length, std::span<uint8_t> destination) {

@@ -38,7 +38,6 @@ namespace tamsil {
 // the next record. What they hold is valid until the next read into them.
 struct ReadScratch {
   platform::PagedVector<uint8_t> stored;  // the stored (compressed) bytes being read
-  platform::PagedVector<TrackHandle> keys;
   platform::PagedVector<int64_t> times;
   platform::PagedVector<uint8_t> data;
 };

@@ -32,11 +32,6 @@ Result<std::vector<uint8_t>> BlockEntry::load_data(ByteSource& source,
                                header.data_length);
 }
 
-Status BlockEntry::read_keys(ByteSource& source, ReadScratch& scratch) const {
-  return read_array_into(source, keys_offset, header.compressed_keys_length, header.count,
-                         scratch.stored, scratch.keys);
-}
-
 Status BlockEntry::read_times(ByteSource& source, ReadScratch& scratch) const {
   return read_array_into(source, times_offset, header.compressed_times_length, header.count,
                          scratch.stored, scratch.times);
@@ -62,27 +57,24 @@ Status group_by_track(std::span<const TrackHandle> keys, std::span<const int64_t
                       std::span<const uint8_t> data, ItemHandler& handler, size_t& next_run,
                       std::vector<BlockRun>& runs) {
   if (keys.size() != times.size()) return Error::message(std::string(kRecordingCorrupt));
-  // Every run must fit before any is handed on.
   block_runs(keys, runs);
+  return hand_runs(runs, times, data, handler, next_run);
+}
+
+Status hand_runs(std::span<const BlockRun> runs, std::span<const int64_t> times,
+                 std::span<const uint8_t> data, ItemHandler& handler, size_t& next_run) {
+  // Every run must fit before any is handed on.
   uint64_t needed = 0;
+  uint64_t samples = 0;
   for (const BlockRun& run : runs) {
     needed += uint64_t{run.handle.size_of} * run.count;
-    if (needed > data.size()) return Error::message(std::string(kRecordingCorrupt));
-  }
-  size_t first = 0;   // the run's first sample
-  size_t offset = 0;  // of the run's bytes
-  for (size_t run = 0; run < runs.size(); ++run) {
-    const size_t count = runs[run].count;
-    const size_t length = size_t{runs[run].handle.size_of} * count;
-    if (run >= next_run) {
-      TAMSIL_TRY(handler.handle(
-          DataItem{times.subspan(first, count), data.subspan(offset, length), runs[run].handle}));
-      next_run = run + 1;
+    samples += run.count;
+    if (needed > data.size() || samples > times.size()) {
+      return Error::message(std::string(kRecordingCorrupt));
     }
-    offset += length;
-    first += count;
   }
-  return ok_status();
+  if (next_run >= runs.size()) return ok_status();
+  return handler.handle_runs(BlockRunsItem{runs, times, data}, next_run);
 }
 
 Status group_by_track(std::span<const TrackHandle> keys, std::span<const int64_t> times,

@@ -34,9 +34,8 @@ struct BlockEntry {
   Result<std::vector<TrackHandle>> load_keys(ByteSource& source, BufferPool<uint8_t>& pool) const;
   Result<std::vector<int64_t>> load_times(ByteSource& source, BufferPool<uint8_t>& pool) const;
   Result<std::vector<uint8_t>> load_data(ByteSource& source, BufferPool<uint8_t>& pool) const;
-  // The same into scratch.keys, scratch.times and scratch.data
-  // (compressed_array.hpp).
-  Status read_keys(ByteSource& source, ReadScratch& scratch) const;
+  // The same into scratch.times and scratch.data (compressed_array.hpp);
+  // a reading pass reads the keys through BlockKeys.
   Status read_times(ByteSource& source, ReadScratch& scratch) const;
   Status read_data(ByteSource& source, ReadScratch& scratch) const;
 };
@@ -61,6 +60,11 @@ Result<BlockEntry> read_block_header(ByteSource& source);
 Status group_by_track(std::span<const TrackHandle> keys, std::span<const int64_t> times,
                       std::span<const uint8_t> data, ItemHandler& handler, size_t& next_run,
                       std::vector<BlockRun>& runs);
+// The same for runs found already (those of `times.size()` keys), through
+// the handler's handle_runs: "Recording corrupt" unless they fit within
+// `times` and `data`.
+Status hand_runs(std::span<const BlockRun> runs, std::span<const int64_t> times,
+                 std::span<const uint8_t> data, ItemHandler& handler, size_t& next_run);
 // The same, with runs of its own.
 Status group_by_track(std::span<const TrackHandle> keys, std::span<const int64_t> times,
                       std::span<const uint8_t> data, ItemHandler& handler, size_t& next_run);

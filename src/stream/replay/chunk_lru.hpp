@@ -48,9 +48,18 @@ struct DecodedChunk {
   // Slices: per block of the run, the index in `times` of its first sample,
   // or kNotSliced.
   std::vector<uint32_t> block_first{};
-  bool has_times = false;  // blocks: which arrays are decoded
-  bool has_data = false;
+  bool has_times = false;  // which arrays are decoded (a record's times
+  bool has_data = false;   // may be held without its data, for counts)
   bool has_keys = false;
+  // Array records: whether the times never decrease, so that those inside
+  // a range lie together (in_range).
+  bool times_ascend = false;
+};
+
+// A record's samples [first, end) whose times lie inside a range.
+struct SampleSpan {
+  size_t first = 0;
+  size_t end = 0;
 };
 
 inline constexpr uint32_t kNotSliced = UINT32_MAX;

@@ -20,6 +20,7 @@
 #include <variant>
 
 #include "common/result.hpp"
+#include "stream/replay/block_layouts.hpp"
 #include "tamsil.h"
 
 namespace tamsil {
@@ -51,6 +52,15 @@ struct PayloadItem {
 
 using ReplayItem = std::variant<DescriptorItem, DataItem, PayloadItem>;
 
+// The runs of equal keys of one compressed block, in block order, with the
+// block's times and data: run i's samples and bytes follow those of the runs
+// before it, and all of them lie within the spans.
+struct BlockRunsItem {
+  std::span<const BlockRun> runs;
+  std::span<const int64_t> times;
+  std::span<const uint8_t> data;
+};
+
 // Room at the end of one track's arrays, offered by a handler that keeps the
 // track's samples itself, for a pass to decompress the samples of an array
 // record straight into: times(n) is room for n more times, data(n) for the
@@ -68,6 +78,27 @@ class SampleRoom {
   ~SampleRoom() = default;
 };
 
+// Calls take(DataItem) -> Status for each run of `block` from run
+// `next_run` on, in order, advancing `next_run` past each run taken; the
+// first error ends it and is returned.
+template <class Take>
+Status for_each_run(const BlockRunsItem& block, size_t& next_run, Take&& take) {
+  size_t first = 0;   // the run's first sample
+  size_t offset = 0;  // of the run's bytes
+  for (size_t run = 0; run < block.runs.size(); ++run) {
+    const size_t count = block.runs[run].count;
+    const size_t length = size_t{block.runs[run].handle.size_of} * count;
+    if (run >= next_run) {
+      TAMSIL_TRY(take(DataItem{block.times.subspan(first, count), block.data.subspan(offset, length),
+                               block.runs[run].handle}));
+      next_run = run + 1;
+    }
+    offset += length;
+    first += count;
+  }
+  return ok_status();
+}
+
 class ItemHandler {
  public:
   virtual ~ItemHandler() = default;
@@ -79,6 +110,14 @@ class ItemHandler {
   virtual SampleRoom* room_for(TrackHandle handle) {
     (void)handle;
     return nullptr;
+  }
+  // The runs of a block from run `next_run` on, each as the DataItem of its
+  // samples would be handled, in order; `next_run` is advanced past each run
+  // accepted, so that after an error it names the run that failed. By
+  // default one handle() per run; a handler that stores many small runs
+  // takes them in one call.
+  virtual Status handle_runs(const BlockRunsItem& block, size_t& next_run) {
+    return for_each_run(block, next_run, [&](const DataItem& run) { return handle(run); });
   }
   // Told of a record that the pass skipped because its body does not decode
   // although its frame (kind and lengths) is intact: `damage` names the

@@ -1,5 +1,7 @@
 #include "stream/replay/single_replay.hpp"
 
+#include <algorithm>
+
 #include "common/str_cat.hpp"
 #include "stream/format/format_id.hpp"
 #include "stream/io/file_source.hpp"
@@ -45,6 +47,22 @@ class RecordHandler final : public ItemHandler {
     }
     ++accepted_;
     return ok_status();
+  }
+
+  // The runs an earlier pass handed already are accepted again unseen; the
+  // others go to the outer handler in one call.
+  Status handle_runs(const BlockRunsItem& block, size_t& next_run) override {
+    if (accepted_ < skip_ && next_run < block.runs.size()) {
+      const uint64_t passed = std::min<uint64_t>(skip_ - accepted_, block.runs.size() - next_run);
+      next_run += static_cast<size_t>(passed);
+      accepted_ += passed;
+    }
+    if (next_run >= block.runs.size()) return ok_status();
+    const size_t before = next_run;
+    Status status = outer_.handle_runs(block, next_run);
+    accepted_ += next_run - before;
+    if (!status.ok()) failed_ = true;
+    return status;
   }
 
   // The outer handler's room, unless this record's item was handed already;
@@ -297,18 +315,18 @@ Status SingleReplay::read_block(const RecordHeader& record, ItemHandler* handler
   frame_intact_ = true;
   bool layout_known = false;
   if (handler != nullptr) {
-    TAMSIL_TRY(entry.read_keys(*source_, scratch_));
+    TAMSIL_TRY(block_keys_.read(entry, *source_, scratch_.stored));
     TAMSIL_TRY(entry.read_times(*source_, scratch_));
     TAMSIL_TRY(entry.read_data(*source_, scratch_));
     size_t next_run = 0;
-    TAMSIL_TRY(group_by_track(scratch_.keys.span(), scratch_.times.span(), scratch_.data.span(),
-                              *handler, next_run, runs_));
+    TAMSIL_TRY(hand_runs(block_keys_.runs(), scratch_.times.span(), scratch_.data.span(), *handler,
+                         next_run));
     layout_known = times_within(scratch_.times.span(), entry.header);
   } else {
     TAMSIL_TRY(with_io_context(source_->skip(entry.stored_length())));
   }
   inventory_.push_block(entry);
-  if (layout_known) inventory_.note_block_runs(inventory_.blocks().size() - 1, runs_);
+  if (layout_known) inventory_.note_block_runs(inventory_.blocks().size() - 1, block_keys_.runs());
   inventory_.widen_first(entry.header.min_time);
   inventory_.widen_last(entry.header.max_time);
   return ok_status();

@@ -65,6 +65,7 @@
 #include "stream/byte_source.hpp"
 #include "stream/format/compressed_array.hpp"
 #include "stream/format/record_header.hpp"
+#include "stream/replay/block_keys.hpp"
 #include "stream/replay/chunk_lru.hpp"
 #include "stream/replay/inventory.hpp"
 #include "stream/replay/replay.hpp"
@@ -134,7 +135,13 @@ class SingleReplay final : public Replay {
   // or taken from the ChunkLru or a slice); blocks a count adds up from a
   // track's list of blocks count nothing.
   uint64_t blocks_examined() const { return blocks_examined_; }
+  // How many times a query has decompressed an array record's times (a
+  // record held in the ChunkLru with its times counts nothing).
+  uint64_t chunk_times_decoded() const { return chunk_times_decoded_; }
   const ChunkLru& chunk_cache() const { return chunk_lru_; }
+  // The keys of the last block a reading pass read, and how many blocks'
+  // keys it decompressed.
+  const BlockKeys& block_keys() const { return block_keys_; }
   // Whether a replay over a complete source has reached its end.
   bool finished() const { return finished_; }
 
@@ -164,8 +171,9 @@ class SingleReplay final : public Replay {
   Status read_payload_record(const RecordHeader& record, ItemHandler* handler);
   Status read_block(const RecordHeader& record, ItemHandler* handler);
 
-  // The decoded record from the ChunkLru, loaded and inserted on a miss.
-  Result<const DecodedChunk*> decoded_chunk(const ChunkEntry& entry);
+  // The decoded record from the ChunkLru, with its times and, when
+  // `with_data`, its data; what it lacks is loaded, and a miss inserted.
+  Result<const DecodedChunk*> decoded_chunk(const ChunkEntry& entry, bool with_data);
   // Which arrays of a block a query needs: its times alone, with its keys,
   // with its data, all three, or its data alone (a block of one instant).
   enum class BlockArrays { Times, Keys, Data, All, DataAlone };
@@ -221,11 +229,13 @@ class SingleReplay final : public Replay {
   BufferPool<uint8_t> byte_pool_;
   // The arrays a reading pass decompresses each array record and block into.
   ReadScratch scratch_;
-  std::vector<BlockRun> runs_;  // of the block being read
+  // The keys and runs of the last block read.
+  BlockKeys block_keys_;
   // The arrays a query decodes a block into when it keeps only a slice.
   ReadScratch query_scratch_;
   uint64_t blocks_decoded_ = 0;
   uint64_t blocks_examined_ = 0;
+  uint64_t chunk_times_decoded_ = 0;
   ChunkLru chunk_lru_{kChunkLruCapacity, kChunkLruBytes};
 };
 

@@ -87,6 +87,21 @@ bool lies_within(const ArrayHeader& header, TimeRange range) {
   return range.start <= header.first_time && header.last_time <= range.end;
 }
 
+bool ascending(std::span<const int64_t> times) {
+  return std::is_sorted(times.begin(), times.end());
+}
+
+// The samples of a decoded record to look at for `range`: while its times
+// ascend, those inside it, found by halving; otherwise all of them.
+SampleSpan candidates(const DecodedChunk& chunk, TimeRange range) {
+  const std::vector<int64_t>& times = chunk.times;
+  if (!chunk.times_ascend) return SampleSpan{0, times.size()};
+  const auto first = std::lower_bound(times.begin(), times.end(), range.start);
+  const auto end = std::upper_bound(first, times.end(), range.end);
+  return SampleSpan{static_cast<size_t>(first - times.begin()),
+                    static_cast<size_t>(end - times.begin())};
+}
+
 }  // namespace
 
 void SingleReplay::find_descriptors(std::optional<std::string_view> cls,
@@ -131,8 +146,11 @@ Result<uint32_t> SingleReplay::count_in_range(std::span<const TrackHandle> handl
         count += chunk.header.count;
         continue;
       }
-      const std::vector<int64_t> times = TAMSIL_TRY(chunk.load_times(*source_, byte_pool_));
-      for (int64_t time : times) count += range.contains(time) ? 1 : 0;
+      const DecodedChunk* decoded = TAMSIL_TRY(decoded_chunk(chunk, false));
+      const SampleSpan look = candidates(*decoded, range);
+      for (size_t i = look.first; i < look.end; ++i) {
+        count += range.contains(decoded->times[i]) ? 1 : 0;
+      }
     }
   }
   const std::span<const BlockEntry> blocks = inventory_range(inventory_, range);
@@ -302,12 +320,28 @@ Result<SingleReplay::TrackSamples> SingleReplay::sliced_block(const TrackHandle&
   return samples_of(*slice);
 }
 
-Result<const DecodedChunk*> SingleReplay::decoded_chunk(const ChunkEntry& entry) {
+Result<const DecodedChunk*> SingleReplay::decoded_chunk(const ChunkEntry& entry,
+                                                        bool with_data) {
   const ChunkKey key{entry.header.handle, entry.times_offset};
-  if (const DecodedChunk* held = chunk_lru_.find(key)) return held;
+  const DecodedChunk* held = chunk_lru_.find(key);
+  if (held != nullptr && (held->has_data || !with_data)) return held;
+  if (held != nullptr) {
+    // Held with its times alone: the data joins them.
+    std::vector<uint8_t> data = TAMSIL_TRY(entry.load_data(*source_, byte_pool_));
+    return chunk_lru_.modify(key, [&](DecodedChunk& grown) {
+      grown.data = std::move(data);
+      grown.has_data = true;
+    });
+  }
   DecodedChunk decoded;
+  ++chunk_times_decoded_;
   decoded.times = TAMSIL_TRY(entry.load_times(*source_, byte_pool_));
-  decoded.data = TAMSIL_TRY(entry.load_data(*source_, byte_pool_));
+  decoded.has_times = true;
+  decoded.times_ascend = ascending(decoded.times);
+  if (with_data) {
+    decoded.data = TAMSIL_TRY(entry.load_data(*source_, byte_pool_));
+    decoded.has_data = true;
+  }
   return &chunk_lru_.insert(key, std::move(decoded));
 }
 
@@ -335,8 +369,9 @@ Result<uint64_t> SingleReplay::query_range(std::span<const TrackHandle> handles,
     for (const ChunkEntry& chunk : *chunks) {
       if (!overlaps(chunk.header, range)) continue;
       if (written == capacity) return uint64_t{written};
-      const DecodedChunk* decoded = TAMSIL_TRY(decoded_chunk(chunk));
-      for (size_t i = 0; i < decoded->times.size(); ++i) {
+      const DecodedChunk* decoded = TAMSIL_TRY(decoded_chunk(chunk, true));
+      const SampleSpan look = candidates(*decoded, range);
+      for (size_t i = look.first; i < look.end; ++i) {
         if (!range.contains(decoded->times[i])) continue;
         if (written == capacity) return uint64_t{written};
         // Holds unless a handle of another element size was passed.

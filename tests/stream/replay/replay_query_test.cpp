@@ -153,6 +153,71 @@ TEST_F(ReplayQueryTest, CountLoadsOnlyRecordsThatOverlapTheEdges) {
   EXPECT_EQ(*replay_->count_in_range(std::vector<TrackHandle>{kA, kA}, {0, 19}), 40u);
 }
 
+// Counts and copies over ranges that cut array records, whose times ascend
+// (with repeats) or not: each answer is the one a look at every sample
+// gives, and a record's times are decompressed once, by the first query
+// that cuts it, whatever the queries that follow.
+TEST_F(ReplayQueryTest, CutRecordsDecodeTheirTimesOnce) {
+  struct Case {
+    const char* name;
+    std::vector<int64_t> first;  // the times of the two records
+    std::vector<int64_t> second;
+  };
+  const Case cases[] = {
+      {"ascending", iota_times(0, 10), iota_times(10, 10)},
+      {"with repeats", {0, 2, 2, 2, 5, 7, 7, 9}, {10, 10, 12, 15, 15, 19}},
+      {"unordered between its ends", {0, 8, 1, 7, 2, 6, 3, 9}, {10, 15, 12, 18, 11, 19}},
+  };
+  const std::vector<TimeRange> ranges = {{5, 14}, {2, 2}, {7, 12}, {0, 19}, {3, 3}, {-5, 0},
+                                         {19, 40}, {6, 6}, {1, 17}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingBuilder builder;
+    builder.descriptors({testing::description("t", "a", 1, 4)});
+    builder.array(kA, c.first, elements_for(1, c.first));
+    builder.array(kA, c.second, elements_for(1, c.second));
+    open(builder);
+    const std::vector<TrackHandle> a = {kA};
+    for (const TimeRange& range : ranges) {
+      SCOPED_TRACE(range.start);
+      std::vector<int64_t> expected;
+      for (const auto* times : {&c.first, &c.second}) {
+        for (int64_t time : *times) {
+          if (range.contains(time)) expected.push_back(time);
+        }
+      }
+      EXPECT_EQ(*replay_->count_in_range(a, range), expected.size());
+      Output out(20);
+      ASSERT_EQ(*query({kA}, range, out), expected.size());
+      for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(out.times[i], expected[i]);
+        EXPECT_EQ(std::vector<uint8_t>(out.bytes.begin() + 4 * i, out.bytes.begin() + 4 * i + 4),
+                  element(1, expected[i]));
+      }
+    }
+    EXPECT_EQ(replay_->chunk_times_decoded(), 2u) << "each record's times once";
+    const size_t reads = source_->reads;
+    for (const TimeRange& range : ranges) ASSERT_TRUE(replay_->count_in_range(a, range).ok());
+    EXPECT_EQ(source_->reads, reads) << "counts again read nothing";
+  }
+}
+
+// A count keeps a cut record's times alone; a copy that follows adds its
+// data without decompressing the times again.
+TEST_F(ReplayQueryTest, CopyAfterCountLoadsOnlyTheData) {
+  open_two_arrays();
+  const std::vector<TrackHandle> a = {kA};
+  EXPECT_EQ(*replay_->count_in_range(a, {5, 14}), 10u);
+  EXPECT_EQ(replay_->chunk_times_decoded(), 2u);
+  EXPECT_EQ(replay_->chunk_cache().weight(), 20u * sizeof(int64_t)) << "times alone";
+  Output out(20);
+  ASSERT_EQ(*query({kA}, {5, 14}, out), 10u);
+  EXPECT_EQ(out.times[9], 14);
+  EXPECT_EQ(std::vector<uint8_t>(out.bytes.begin() + 36, out.bytes.begin() + 40), element(1, 14));
+  EXPECT_EQ(replay_->chunk_times_decoded(), 2u);
+  EXPECT_EQ(replay_->chunk_cache().weight(), 20u * (sizeof(int64_t) + 4));
+}
+
 TEST_F(ReplayQueryTest, BlocksWithTwoTracks) {
   RecordingBuilder builder;
   std::vector<TrackHandle> keys;
