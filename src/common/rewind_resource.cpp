@@ -19,7 +19,8 @@ void* RewindResource::do_allocate(size_t bytes, size_t alignment) {
     const uintptr_t at = (base + used_ + alignment - 1) & ~(uintptr_t{alignment} - 1);
     if (at - base <= chunk.size && bytes <= chunk.size - (at - base)) {
       used_ = at - base + bytes;
-      return reinterpret_cast<void*>(at);
+      latest_ = reinterpret_cast<void*>(at);
+      return latest_;
     }
   }
 }

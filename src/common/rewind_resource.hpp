@@ -34,6 +34,8 @@ class RewindResource final : public std::pmr::memory_resource {
   }
 
   size_t chunk_count() const { return chunks_.size(); }
+  // The address the latest allocation returned; null before the first.
+  void* latest() const { return latest_; }
 
  private:
   struct Chunk {
@@ -51,6 +53,7 @@ class RewindResource final : public std::pmr::memory_resource {
   std::vector<Chunk> chunks_;
   size_t chunk_ = 0;  // the chunk requests are taken from
   size_t used_ = 0;   // bytes taken from it, alignment padding included
+  void* latest_ = nullptr;
 };
 
 }  // namespace tamsil

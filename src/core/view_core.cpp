@@ -39,10 +39,17 @@ void ViewCore::clear() {
 
 ViewCore::ColliderMap* ViewCore::new_collider_map(size_t buckets) {
   void* at = collider_memory_.allocate(sizeof(ColliderMap), alignof(ColliderMap));
+  collider_buckets_ = nullptr;
   // A map made with a bucket count asks for at least two buckets; one made
   // without asks for none until its first insertion.
   if (buckets <= 1) return new (at) ColliderMap(&collider_memory_);
-  return new (at) ColliderMap(buckets, UserIdHash{}, std::equal_to<uint64_t>{}, &collider_memory_);
+  ColliderMap* map =
+      new (at) ColliderMap(buckets, UserIdHash{}, std::equal_to<uint64_t>{}, &collider_memory_);
+  if (collider_memory_.latest() != at) {
+    collider_buckets_ = static_cast<const void* const*>(collider_memory_.latest());
+    collider_bucket_count_ = map->bucket_count();
+  }
+  return map;
 }
 
 void ViewCore::scrub_to(ResultArena& scratch, ReaderCore& reader, int64_t time,
@@ -73,8 +80,17 @@ void ViewCore::scrub_to(ResultArena& scratch, ReaderCore& reader, int64_t time,
     if (i + kAhead < shapes.size()) first_shape_.prefetch(shapes.records[i + kAhead].collider_id);
     first_shape_.insert(shapes.records[i].collider_id, i, shape_id);
   }
+  // The map's insertion starts with the collider's bucket: each step also
+  // asks for the bucket of a later collider, while the map has the buckets
+  // it was made with.
   for (size_t i = 0; i < poses.size(); ++i) {
-    if (i + kAhead < poses.size()) first_shape_.prefetch(poses.records[i + kAhead].collider_id);
+    if (i + kAhead < poses.size()) {
+      const uint64_t later = poses.records[i + kAhead].collider_id;
+      first_shape_.prefetch(later);
+      if (collider_buckets_ != nullptr && colliders_->bucket_count() == collider_bucket_count_) {
+        __builtin_prefetch(collider_buckets_ + colliders_->bucket(later));
+      }
+    }
     const ColliderPose& pose = poses.records[i];
     const std::optional<size_t> shape = first_shape_.find(pose.collider_id, shape_id);
     if (!shape) continue;

@@ -130,6 +130,13 @@ class ViewCore {
   // in sequence. The map is never destroyed: it owns nothing outside that
   // memory (declared first: it outlives the map).
   RewindResource collider_memory_{kColliderMemoryChunk};
+  // The bucket array of a map made with a bucket count: the allocation its
+  // constructor made (the map asks for its buckets there and for nothing
+  // else), while the map still has that many buckets; null otherwise. Only
+  // used to fetch a later collider's bucket ahead of its insertion, so a
+  // wrong address would cost time, never a result.
+  const void* const* collider_buckets_ = nullptr;
+  size_t collider_bucket_count_ = 0;
   ColliderMap* colliders_ = new_collider_map(1);
   std::vector<ColliderEntry> collider_entries_;
   // During a scrub: collider id -> position of its first shape in the shape

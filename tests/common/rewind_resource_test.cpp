@@ -1,6 +1,6 @@
 // RewindResource: allocations keep their alignment and do not overlap, large
 // requests open chunks of their own, and a rewind hands the same memory out
-// again without opening chunks.
+// again without opening chunks; latest() names the latest allocation.
 #include "common/rewind_resource.hpp"
 
 #include <gtest/gtest.h>
@@ -37,9 +37,11 @@ std::vector<Taken> take(RewindResource& memory,
 
 TEST(RewindResource, AllocationsAreAlignedApartAndReusedAfterARewind) {
   RewindResource memory(256);
+  EXPECT_EQ(memory.latest(), nullptr);
   const std::vector<std::pair<size_t, size_t>> requests = {
       {1, 1}, {24, 8}, {3, 1}, {32, 32}, {200, 8}, {1, 64}, {1000, 16}, {8, 8}, {4096, 4096}, {0, 8}};
   const std::vector<Taken> first = take(memory, requests);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(memory.latest()), first.back().at);
   const size_t chunks = memory.chunk_count();
   EXPECT_GE(chunks, 3u) << "requests beyond the first chunk open others";
 
