@@ -31,7 +31,10 @@ void ViewCore::clear() {
   try {
     colliders_ = new_collider_map(buckets);
   } catch (...) {
-    colliders_ = new_collider_map(1);  // allocates nothing
+    // An empty map at the start of the first chunk, which holds it: this
+    // cannot fail.
+    collider_memory_.rewind();
+    colliders_ = new_collider_map(1);
     throw;
   }
   collider_entries_.clear();
