@@ -360,44 +360,43 @@ ArenaVector<LabelElement> ReaderCore::latest_entity_labels(ResultArena& arena, u
   // order in which a recording stores their payloads, so that the reads walk
   // forwards through the source (and its read buffer) instead of jumping for
   // every label. The sort is stable over the entries and takes linear time.
-  // The result and the errors keep the order of the entries; each label goes
-  // straight to its entry's element.
-  label_reads_.resize_for_overwrite(n);
-  label_sort_scratch_.resize_for_overwrite(n);
+  // The result and the errors keep the order of the entries.
+  struct Read {
+    int64_t time;
+    size_t entry;
+    TrackHandle handle;
+    uint32_t label_len;
+    uint32_t occurrence;
+  };
+  ArenaVector<Read> reads(arena, n);
   for (size_t i = 0; i < n; ++i) {
-    label_reads_[i] = LabelRead{latest.times[i], latest.handles[i], static_cast<uint32_t>(i),
-                                static_cast<uint32_t>(latest.ties[i].size())};
+    reads.push_back(Read{latest.times[i], i, latest.handles[i], latest.records[i].label_len,
+                         static_cast<uint32_t>(latest.ties[i].size())});
   }
   constexpr uint64_t kSignBit = uint64_t{1} << 63;  // signed times in unsigned order
-  radix_sort<2>(std::span<LabelRead>(label_reads_.data(), n),
-                std::span<LabelRead>(label_sort_scratch_.data(), n), [](const LabelRead& read) {
-                  return std::array<uint64_t, 2>{static_cast<uint64_t>(read.time) ^ kSignBit,
-                                                 handle_to_u64(read.handle)};
-                });
-  ArenaVector<LabelElement> out = ArenaVector<LabelElement>::zeroed(arena, n);
-  for (size_t i = 0; i < n; ++i) out[i].meta = latest.records[i];
+  radix_sort<2>(reads.span(), ArenaVector<Read>::zeroed(arena, n).span(), [](const Read& read) {
+    return std::array<uint64_t, 2>{static_cast<uint64_t>(read.time) ^ kSignBit,
+                                   handle_to_u64(read.handle)};
+  });
+  ArenaVector<std::span<uint8_t>> labels = ArenaVector<std::span<uint8_t>>::zeroed(arena, n);
   std::vector<std::pair<size_t, Error>> failures;
   constexpr size_t kAhead = 8;  // lookups whose memory is asked for early
   for (size_t j = 0; j < n; ++j) {
     if (j + kAhead < n) {
-      recording_->prefetch_payload(label_reads_[j + kAhead].handle, label_reads_[j + kAhead].time,
-                                   0);
+      recording_->prefetch_payload(reads[j + kAhead].handle, reads[j + kAhead].time, 0);
     }
-    const LabelRead& read = label_reads_[j];
-    LabelElement& element = out[read.entry];
-    Result<std::span<uint8_t>> label =
-        read_payload_bytes(*recording_, arena, PayloadAt{read.handle, read.time, 0, read.occurrence},
-                           element.meta.label_len);
+    const Read& read = reads[j];
+    Result<std::span<uint8_t>> label = read_payload_bytes(
+        *recording_, arena, PayloadAt{read.handle, read.time, 0, read.occurrence}, read.label_len);
     if (label.ok()) {
-      element.label = *label;
+      labels[read.entry] = *label;
     } else {
       failures.emplace_back(read.entry, std::move(label).error());
     }
   }
-  if (failures.empty()) return out;
   std::sort(failures.begin(), failures.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
-  size_t kept = 0;
+  ArenaVector<LabelElement> out(arena, n);
   size_t failed = 0;
   for (size_t i = 0; i < n; ++i) {
     if (failed < failures.size() && failures[failed].first == i) {
@@ -405,9 +404,8 @@ ArenaVector<LabelElement> ReaderCore::latest_entity_labels(ResultArena& arena, u
       ++failed;
       continue;
     }
-    out[kept++] = out[i];
+    out.push_back(LabelElement{latest.records[i], labels[i]});
   }
-  out.truncate(kept);
   return out;
 }
 

@@ -49,7 +49,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "common/pod_vector.hpp"
 #include "common/result.hpp"
 #include "core/channel_instances.hpp"
 #include "core/result_arena.hpp"
@@ -239,20 +238,6 @@ class ReaderCore {
   // live recording, a scene of many tracks) finds its owners in sequence.
   HandleTable<Route> routes_;
   TrackRoom room_;
-  // One label's read in the entity-label query: its payload's key and the
-  // position of its entry in the query's result.
-  struct LabelRead {
-    int64_t time;
-    TrackHandle handle;
-    uint32_t entry;
-    uint32_t occurrence;
-  };
-  // The label query's reads and the scratch of their sort, kept between
-  // queries: with many labels they would outgrow the first chunk of the
-  // result arena, whose further chunks are memory the system maps afresh for
-  // every query.
-  PodVector<LabelRead> label_reads_;
-  PodVector<LabelRead> label_sort_scratch_;
 };
 
 }  // namespace tamsil
