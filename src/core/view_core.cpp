@@ -1,6 +1,8 @@
 #include "core/view_core.hpp"
 
+#include <functional>
 #include <limits>
+#include <new>
 
 #include "core/channel_queries.hpp"
 #include "core/geometry.hpp"
@@ -24,8 +26,33 @@ void ViewCore::clear() {
   camera_poses_.clear();
   frame_numbers_.clear();
   labels_.clear();
-  colliders_.clear();
+  const size_t buckets = colliders_->bucket_count();
+  collider_memory_.rewind();
+  try {
+    colliders_ = new_collider_map(buckets);
+  } catch (...) {
+    // An empty map at the start of the first chunk, which holds it: this
+    // cannot fail.
+    collider_memory_.rewind();
+    colliders_ = new_collider_map(1);
+    throw;
+  }
   collider_entries_.clear();
+}
+
+ViewCore::ColliderMap* ViewCore::new_collider_map(size_t buckets) {
+  void* at = collider_memory_.allocate(sizeof(ColliderMap), alignof(ColliderMap));
+  collider_buckets_ = nullptr;
+  // A map made with a bucket count asks for at least two buckets; one made
+  // without asks for none until its first insertion.
+  if (buckets <= 1) return new (at) ColliderMap(&collider_memory_);
+  ColliderMap* map =
+      new (at) ColliderMap(buckets, UserIdHash{}, std::equal_to<uint64_t>{}, &collider_memory_);
+  if (collider_memory_.latest() != at) {
+    collider_buckets_ = static_cast<const void* const*>(collider_memory_.latest());
+    collider_bucket_count_ = map->bucket_count();
+  }
+  return map;
 }
 
 void ViewCore::scrub_to(ResultArena& scratch, ReaderCore& reader, int64_t time,
@@ -56,12 +83,21 @@ void ViewCore::scrub_to(ResultArena& scratch, ReaderCore& reader, int64_t time,
     if (i + kAhead < shapes.size()) first_shape_.prefetch(shapes.records[i + kAhead].collider_id);
     first_shape_.insert(shapes.records[i].collider_id, i, shape_id);
   }
+  // The map's insertion starts with the collider's bucket: each step also
+  // asks for the bucket of a later collider, while the map has the buckets
+  // it was made with.
   for (size_t i = 0; i < poses.size(); ++i) {
-    if (i + kAhead < poses.size()) first_shape_.prefetch(poses.records[i + kAhead].collider_id);
+    if (i + kAhead < poses.size()) {
+      const uint64_t later = poses.records[i + kAhead].collider_id;
+      first_shape_.prefetch(later);
+      if (collider_buckets_ != nullptr && colliders_->bucket_count() == collider_bucket_count_) {
+        __builtin_prefetch(collider_buckets_ + colliders_->bucket(later));
+      }
+    }
     const ColliderPose& pose = poses.records[i];
     const std::optional<size_t> shape = first_shape_.find(pose.collider_id, shape_id);
     if (!shape) continue;
-    if (!colliders_.try_emplace(pose.collider_id, collider_entries_.size()).second) continue;
+    if (!colliders_->try_emplace(pose.collider_id, collider_entries_.size()).second) continue;
     collider_entries_.push_back(
         ColliderEntry{pose.collider_id, pose, shapes.records[*shape].shape});
   }
@@ -78,16 +114,16 @@ std::optional<BinocularGaze> ViewCore::gaze_binocular(uint32_t coordinate_system
 }
 
 ArenaVector<ColliderPose> ViewCore::collider_poses(ResultArena& arena) const {
-  ArenaVector<ColliderPose> out(arena, colliders_.size());
-  for (const auto& [id, at] : colliders_) out.push_back(collider_entries_[at].pose);
+  ArenaVector<ColliderPose> out(arena, colliders_->size());
+  for (const auto& [id, at] : *colliders_) out.push_back(collider_entries_[at].pose);
   return out;
 }
 
 ArenaVector<uint64_t> ViewCore::looked_at(ResultArena& arena, uint32_t with) const {
-  ArenaVector<uint64_t> out(arena, colliders_.size());
+  ArenaVector<uint64_t> out(arena, colliders_->size());
   const std::optional<BinocularGaze> gaze = gaze_binocular(CoordinateSystem_World);
   if (!gaze) return out;
-  for (const auto& [id, at] : colliders_) {
+  for (const auto& [id, at] : *colliders_) {
     const ColliderEntry& entry = collider_entries_[at];
     if (!is_hit_testable(entry.shape.shape_type)) continue;
     const std::optional<Matrix4f32> inverse =

@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "common/first_index.hpp"
+#include "common/rewind_resource.hpp"
 #include "core/reader_core.hpp"
 #include "core/result_arena.hpp"
 #include "stream/entity_user.hpp"
@@ -64,7 +65,7 @@ struct ColliderEntry {
 class ViewCore {
  public:
   explicit ViewCore(uint64_t user) : user_(user) {}
-  // The collider map points at the view's own node pool.
+  // The collider map points at the view's own memory.
   ViewCore(const ViewCore&) = delete;
   ViewCore& operator=(const ViewCore&) = delete;
 
@@ -84,6 +85,8 @@ class ViewCore {
   uint64_t user() const { return user_; }
 
  private:
+  static constexpr size_t kColliderMemoryChunk = size_t{64} << 10;
+
   template <class Rec>
   struct Timed {
     int64_t time;
@@ -113,11 +116,28 @@ class ViewCore {
   std::vector<Timed<CameraPose>> camera_poses_;
   std::vector<Timed<uint32_t>> frame_numbers_;
   std::vector<ViewLabel> labels_;
+  using ColliderMap = std::pmr::unordered_map<uint64_t, size_t, UserIdHash>;
+  // A map of as many buckets as `buckets` (one: a map as it is made), made
+  // in collider_memory_.
+  ColliderMap* new_collider_map(size_t buckets);
+
   // Collider id -> position of its entry in collider_entries_; the map's
-  // order is the order of the collider results. Its nodes come from a pool
-  // that keeps them between scrubs (declared first: it outlives the map).
-  std::pmr::unsynchronized_pool_resource collider_nodes_;
-  std::pmr::unordered_map<uint64_t, size_t, UserIdHash> colliders_{&collider_nodes_};
+  // order is the order of the collider results. The map and all it holds
+  // (itself, its buckets, its nodes) lie in collider_memory_: a scrub
+  // rewinds it and makes the map anew with the bucket count it had, which
+  // fills it as clearing it would, in the same order, without a walk over
+  // the old nodes to free them one by one, and with the new nodes laid out
+  // in sequence. The map is never destroyed: it owns nothing outside that
+  // memory (declared first: it outlives the map).
+  RewindResource collider_memory_{kColliderMemoryChunk};
+  // The bucket array of a map made with a bucket count: the allocation its
+  // constructor made (the map asks for its buckets there and for nothing
+  // else), while the map still has that many buckets; null otherwise. Only
+  // used to fetch a later collider's bucket ahead of its insertion, so a
+  // wrong address would cost time, never a result.
+  const void* const* collider_buckets_ = nullptr;
+  size_t collider_bucket_count_ = 0;
+  ColliderMap* colliders_ = new_collider_map(1);
   std::vector<ColliderEntry> collider_entries_;
   // During a scrub: collider id -> position of its first shape in the shape
   // query's result. Kept between scrubs for its room only.

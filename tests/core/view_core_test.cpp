@@ -5,13 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/record_test_util.hpp"
 #include "core/support/session.hpp"
 #include "core/support/sink_log.hpp"
 #include "core/writer_core.hpp"
+#include "stream/entity_user.hpp"
 #include "stream/format/format_id.hpp"
 
 namespace tamsil {
@@ -187,6 +192,47 @@ TEST_F(ViewCoreTest, CollidersNeedAPoseAndAShapeUpToTheMoment) {
 
   scrub(5);
   EXPECT_TRUE(view_.collider_poses(arena_).empty());
+}
+
+// The view rebuilds its collider map for every scrub; the results come in the
+// order of a map that is cleared and filled again, scrub after scrub, with the
+// colliders that have a shape, in the pose query's order. Scrubs that grow,
+// shrink and repeat the scene, some poses without a shape.
+TEST_F(ViewCoreTest, ColliderOrderIsThatOfAMapClearedBetweenScrubs) {
+  const std::vector<std::pair<int64_t, uint64_t>> waves = {{10, 40}, {20, 700}, {30, 5000}};
+  read([&](WorldRecorder& r) {
+    uint64_t first = 0;
+    for (const auto& [time, end] : waves) {
+      for (uint64_t id = first; id < end; ++id) {
+        EXPECT_TRUE(r.record({1, time}, collider_pose(id, translation(1, 0, 0))).ok());
+        if (id % 7 == 3) continue;
+        EXPECT_TRUE(r.record({1, time}, collider_shape(id, ShapeType_AABB, {}, {1, 1, 1})).ok());
+      }
+      first = end;
+    }
+  });
+  std::unordered_map<uint64_t, size_t, UserIdHash> reference;
+  for (int64_t time : {30, 10, 20, 20, 5, 30, 10, 30}) {
+    SCOPED_TRACE(time);
+    arena_.reset();
+    const TimeRange range{std::numeric_limits<int64_t>::min(), time};
+    const auto poses = query_latest_per_track(reader_->cache<ColliderPose>(), arena_, range, 1);
+    const auto shapes = query_latest_per_track(reader_->cache<ColliderShape>(), arena_, range, 1);
+    std::unordered_set<uint64_t> shaped;
+    for (size_t i = 0; i < shapes.size(); ++i) shaped.insert(shapes.records[i].collider_id);
+    reference.clear();
+    for (size_t i = 0; i < poses.size(); ++i) {
+      const uint64_t id = poses.records[i].collider_id;
+      if (shaped.contains(id)) reference.try_emplace(id, reference.size());
+    }
+    std::vector<uint64_t> expected;
+    for (const auto& [id, at] : reference) expected.push_back(id);
+
+    scrub(time);
+    std::vector<uint64_t> ids;
+    for (const ColliderPose& pose : view_.collider_poses(arena_)) ids.push_back(pose.collider_id);
+    EXPECT_EQ(ids, expected);
+  }
 }
 
 // Tracks of another writer may file shapes under an entity that is not their

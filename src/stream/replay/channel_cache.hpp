@@ -62,6 +62,7 @@
 
 #include "common/chunked_vector.hpp"
 #include "common/fault.hpp"
+#include "common/first_index.hpp"
 #include "common/result.hpp"
 #include "stream/entity_user.hpp"
 #include "stream/replay/handle_table.hpp"
@@ -203,7 +204,7 @@ class Cache {
 
   // The number of tracks, of all users.
   size_t track_count() const { return tracks_.size(); }
-  size_t key_count() const { return keys_.size(); }
+  size_t key_count() const { return filed_.size(); }
 
   // Calls visit(const EntityUser&, KeyTracks<Record>) for every pair, in no
   // defined order (the order of the pairs' map, the same on every walk
@@ -256,11 +257,19 @@ class Cache {
   // Lays the pairs out flat in the map's order, as walk_keys visits them.
   void lay_out_walk() const;
 
-  // Each pair's position in filed_, whose entries lie side by side in the
-  // order the pairs were first described. The map's order is the order of
-  // the walk.
-  std::unordered_map<EntityUser, size_t, EntityUserHash> keys_;
+  // The pairs in the order they were first described (pair_keys_), each
+  // with its tracks (filed_, side by side), and each pair's position there.
+  std::vector<EntityUser> pair_keys_;
   std::vector<Filed> filed_;
+  FirstIndex<EntityUser, EntityUserHash> pair_positions_;
+  // The same positions in a hash map filled in that order, whose order is
+  // the order of the walk. Only a walk needs it, so the first walk after
+  // descriptions added pairs files them, in that order (the first `mapped_`
+  // pairs are in it): the map comes out as it would have been had every
+  // description filed its pair at once, and a read does not pay for a map
+  // node per pair.
+  mutable std::unordered_map<EntityUser, size_t, EntityUserHash> keys_;
+  mutable size_t mapped_ = 0;
   std::unordered_set<uint64_t, UserIdHash> users_;
   // The pairs and their tracks in the order of keys_, flat, so that a walk
   // reads them in sequence and can fetch the tracks' memory ahead of their
@@ -300,13 +309,15 @@ Result<IngestOutcome> Cache<Traits>::ingest(const ReplayItem& item) {
 template <ChannelTraits Traits>
 KeyTracks<typename Cache<Traits>::Record> Cache<Traits>::track_for(uint64_t entity_id,
                                                                    uint64_t user) const {
-  const auto found = keys_.find(EntityUser{entity_id, user});
-  if (found == keys_.end()) return {};
-  return KeyTracks<Record>(filed_[found->second].tracks());
+  const std::optional<size_t> position = pair_positions_.find(
+      EntityUser{entity_id, user}, [&](size_t at) { return pair_keys_[at]; });
+  if (!position) return {};
+  return KeyTracks<Record>(filed_[*position].tracks());
 }
 
 template <ChannelTraits Traits>
 void Cache<Traits>::lay_out_walk() const {
+  for (; mapped_ < pair_keys_.size(); ++mapped_) keys_.try_emplace(pair_keys_[mapped_], mapped_);
   walk_.clear();
   walk_tracks_.clear();
   walk_.reserve(keys_.size());
@@ -377,17 +388,22 @@ void Cache<Traits>::accept(const DescriptorItem& descriptor) {
     }
   }
   // Tracks keep their address, so the pairs' lists can point at them.
-  const auto [key, inserted] =
-      keys_.try_emplace(EntityUser{descriptor.entity_id, descriptor.user}, filed_.size());
-  if (inserted) {
+  const EntityUser key{descriptor.entity_id, descriptor.user};
+  const auto key_of = [&](size_t at) { return pair_keys_[at]; };
+  std::optional<size_t> position = pair_positions_.find(key, key_of);
+  if (!position) {
+    pair_keys_.push_back(key);
+    position = pair_keys_.size() - 1;
     try {
       filed_.emplace_back();
+      pair_positions_.insert(key, *position, key_of);
     } catch (...) {
-      keys_.erase(key);
+      filed_.resize(*position);
+      pair_keys_.pop_back();
       throw;
     }
   }
-  Filed& filed = filed_[key->second];
+  Filed& filed = filed_[*position];
   bool present = false;
   for (const CachedTrack<Record>* other : filed.tracks()) present = present || other == track;
   if (!present) {

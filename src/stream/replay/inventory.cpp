@@ -11,12 +11,24 @@ void Inventory::widen_last(int64_t time) { last_time_ = std::max(last_time_, tim
 int64_t Inventory::duration() const { return span_duration(first_time_, last_time_); }
 
 void Inventory::push_chunk(const ChunkEntry& entry) {
-  chunks_[entry.header.handle].push_back(entry);
+  if (const uint32_t* list = chunk_list_of_.find(entry.header.handle)) {
+    chunk_lists_[*list].push_back(entry);
+    return;
+  }
+  std::vector<ChunkEntry>& list = chunk_lists_.emplace_back();
+  try {
+    chunk_list_of_.try_emplace(entry.header.handle,
+                               static_cast<uint32_t>(chunk_lists_.size() - 1));
+  } catch (...) {
+    chunk_lists_.pop_back();
+    throw;
+  }
+  list.push_back(entry);
 }
 
 const std::vector<ChunkEntry>* Inventory::chunks_of(const TrackHandle& handle) const {
-  const auto found = chunks_.find(handle);
-  return found == chunks_.end() ? nullptr : &found->second;
+  const uint32_t* list = chunk_list_of_.find(handle);
+  return list == nullptr ? nullptr : &chunk_lists_[*list];
 }
 
 void Inventory::push_block(const BlockEntry& entry) {

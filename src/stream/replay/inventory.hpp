@@ -29,6 +29,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <optional>
 #include <span>
@@ -40,6 +41,7 @@
 #include "stream/replay/block_entry.hpp"
 #include "stream/replay/block_layouts.hpp"
 #include "stream/replay/chunk_entry.hpp"
+#include "stream/replay/handle_table.hpp"
 #include "stream/replay/payload_entry.hpp"
 #include "stream/time_range.hpp"
 #include "stream/track_handle.hpp"
@@ -94,6 +96,7 @@ class Inventory {
 
   void push_chunk(const ChunkEntry& entry);
   // The array records of `handle` in stream order; null when it has none.
+  // The list stays where it is while records are pushed.
   const std::vector<ChunkEntry>* chunks_of(const TrackHandle& handle) const;
 
   void push_block(const BlockEntry& entry);
@@ -133,7 +136,12 @@ class Inventory {
 
  private:
   ReadState state_;
-  std::unordered_map<TrackHandle, std::vector<ChunkEntry>, TrackHandleHash> chunks_;
+  // Handle -> position of its list in chunk_lists_, the lists in the order
+  // their tracks first appeared: a run of tracks that each hold an array
+  // record or two reads both tables in sequence instead of allocating and
+  // probing a map node per track. The deque keeps every list in place.
+  HandleTable<uint32_t> chunk_list_of_;
+  std::deque<std::vector<ChunkEntry>> chunk_lists_;
   std::vector<BlockEntry> blocks_;
   bool block_times_ascend_ = true;
   BlockLayouts block_layouts_;

@@ -99,6 +99,51 @@ TEST(InventoryTest, ChunksAreKeptPerTrackInStreamOrder) {
   EXPECT_EQ(inventory.chunks_of(flagged), nullptr) << "handles differ in any of their fields";
 }
 
+// Many tracks, some sharing an id at another size or an id a multiple of the
+// handle table's slots apart, their records interleaved: every track keeps
+// its own records in stream order, and a list found early stays where it was
+// while thousands of tracks are added after it.
+TEST(InventoryTest, ChunkListsOfManyTracksStayPutAndApart) {
+  Inventory inventory;
+  std::vector<TrackHandle> handles;
+  for (uint32_t id = 1; id <= 3000; ++id) {
+    handles.push_back(make_handle(id, 8));
+    if (id % 100 == 0) handles.push_back(make_handle(id, 16));
+    if (id % 500 == 0) handles.push_back(make_handle(id << 16, 8));
+  }
+  const auto push = [&](size_t track, uint64_t round) {
+    ChunkEntry entry;
+    entry.header.handle = handles[track];
+    entry.times_offset = track * 10 + round;
+    inventory.push_chunk(entry);
+  };
+  push(0, 0);  // the first round's record of track 0, before every other track
+  const std::vector<ChunkEntry>* first = inventory.chunks_of(handles[0]);
+  ASSERT_NE(first, nullptr);
+  for (uint64_t round = 0; round < 3; ++round) {
+    for (size_t track = round == 0 ? 1 : 0; track < handles.size(); track += round + 1) {
+      push(track, round);
+    }
+  }
+  EXPECT_EQ(inventory.chunks_of(handles[0]), first);
+  for (size_t track = 0; track < handles.size(); ++track) {
+    const std::vector<ChunkEntry>* chunks = inventory.chunks_of(handles[track]);
+    ASSERT_NE(chunks, nullptr) << track;
+    std::vector<uint64_t> offsets;
+    for (const ChunkEntry& chunk : *chunks) {
+      EXPECT_EQ(chunk.header.handle, handles[track]);
+      offsets.push_back(chunk.times_offset);
+    }
+    std::vector<uint64_t> expected;
+    for (uint64_t round = 0; round < 3; ++round) {
+      if (track % (round + 1) == 0) expected.push_back(track * 10 + round);
+    }
+    EXPECT_EQ(offsets, expected) << track;
+  }
+  EXPECT_EQ(inventory.chunks_of(make_handle(3001, 8)), nullptr);
+  EXPECT_EQ(inventory.chunks_of(make_handle(2 << 16, 16)), nullptr);
+}
+
 PayloadEntry payload(TrackHandle handle, int64_t time, uint8_t index, uint64_t offset) {
   PayloadEntry entry;
   entry.header.handle = handle;
