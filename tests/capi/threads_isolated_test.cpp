@@ -124,25 +124,36 @@ TEST(Threads, WritersReadersAndViewsOnFourThreadsWhileTheLogIsDrainedAndReinitia
     }
     process_log_messages(&count_line);
   });
+  // Initialising the log again drops what is queued, so the re-initialiser
+  // stops once every worker has run its sessions; each worker then records
+  // once more, and those lines must reach the drainer.
+  std::atomic<int> finished{0};
+  std::atomic<bool> reinitialiser_stopped{false};
   std::thread reinitialiser([&] {
-    while (!done.load()) {
+    while (finished.load() < kWorkers) {
       init_logging(LoggerConfiguration{LogLevel_Info, 0});
       reinitialised.fetch_add(1);
       std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
+    reinitialiser_stopped.store(true);
   });
   std::vector<std::thread> workers;
   std::atomic<int> passed{0};
   for (int worker = 0; worker < kWorkers; ++worker) {
     workers.emplace_back([&, worker] {
-      const fs::path path = dir / ("worker" + std::to_string(worker) + ".tamsil");
-      if (file_session(path, worker) && network_session(worker)) passed.fetch_add(1);
+      const std::string name = "worker" + std::to_string(worker);
+      bool ok = file_session(dir / (name + ".tamsil"), worker) && network_session(worker);
+      finished.fetch_add(1);
+      while (!reinitialiser_stopped.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ok = ok && file_session(dir / (name + "-again.tamsil"), worker);
+      if (ok) passed.fetch_add(1);
     });
   }
   for (std::thread& worker : workers) worker.join();
+  reinitialiser.join();
   done.store(true);
   drainer.join();
-  reinitialiser.join();
   fs::remove_all(dir);
 
   EXPECT_EQ(passed.load(), kWorkers);
